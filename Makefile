@@ -1,0 +1,42 @@
+# The two set-up commands: `make run` (the program in this terminal) and `make test` (every test).
+# Both install missing Debian packages first (tools/setup.sh), then configure and build with CMake.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+WERROR     ?= OFF
+ARGS       ?=
+JOBS       ?= $(shell nproc)
+
+.PHONY: run test build setup-run setup-test test-normal test-sanitize bench format
+
+run: setup-run
+	@cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(BUILD) --target quorvelin -- --quiet
+	@./$(BUILD)/quorvelin $(ARGS)
+
+build: setup-run
+	cmake -S . -B $(BUILD) -G Ninja
+	cmake --build $(BUILD)
+
+test: setup-test test-normal test-sanitize
+
+test-normal:
+	cmake -S . -B $(BUILD) -G Ninja -DQUORVELIN_WERROR=$(WERROR)
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVELIN_SANITIZE=ON -DQUORVELIN_WERROR=$(WERROR)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+setup-run:
+	@tools/setup.sh run
+
+setup-test:
+	@tools/setup.sh test
+
+bench: setup-test
+	tools/bench.sh
+
+format:
+	find app screen input env assets pc host tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

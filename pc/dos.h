@@ -1,0 +1,89 @@
+#pragma once
+// The DOS services the program uses: text files in the current directory, free disk space, break
+// checking, version, interrupt vectors. Files live in one host directory (the "current drive").
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pc/registers.h"
+
+namespace pc {
+
+// DOS and run-time library error numbers reported for file operations.
+namespace dos_error {
+constexpr uint16_t kNone = 0;
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kPathNotFound = 3;
+constexpr uint16_t kTooManyOpenFiles = 4;
+constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kDiskWriteError = 101;  // a write that did not write every byte (disk full)
+constexpr uint16_t kWriteProtected = 150;
+}  // namespace dos_error
+
+// Human-readable name of a DOS error number ("Disk write error").
+std::string_view DosErrorName(uint16_t error);
+
+enum class DosOperation { Create, Write, Close, Rename, Delete };
+
+class Dos {
+ public:
+  explicit Dos(std::filesystem::path directory = std::filesystem::current_path());
+
+  const std::filesystem::path& Directory() const { return directory_; }
+  void SetDirectory(std::filesystem::path directory) { directory_ = std::move(directory); }
+
+  // Files. Names are plain file names in the current directory: one with a path separator, a
+  // drive or "..", or an empty one, is refused with kPathNotFound. Every call returns a DOS error
+  // number, 0 on success; after a failure, HostReason() says what the host reported.
+  uint16_t Create(std::string_view name, int& handle);  // truncates an existing file
+  uint16_t Write(int handle, std::span<const uint8_t> bytes);
+  uint16_t Close(int handle);
+  uint16_t Rename(std::string_view from, std::string_view to);  // replaces an existing target
+  uint16_t Delete(std::string_view name);
+  bool Exists(std::string_view name) const;
+  const std::string& HostReason() const { return hostReason_; }
+
+  // Fault injection for tests: called before every file operation with its name (for Write and
+  // Close the name the handle was created with); a non-zero result fails the operation with
+  // that error number without touching the host.
+  std::function<uint16_t(DosOperation, std::string_view name)> faultHook;
+
+  // Free bytes on the current drive; negative when the drive cannot be read. DOS reports at most
+  // 65535 clusters of 32 KiB, so the figure is capped at 2 GiB - 32 KiB as DOS would report it.
+  int64_t DiskFree() const;
+  std::optional<int64_t> diskFreeOverride;  // tests: report this instead of the real figure
+
+  bool BreakChecking() const { return breakChecking_; }
+  void SetBreakChecking(bool on) { breakChecking_ = on; }
+
+  // INT 21h functions other than file I/O: 2Bh set date, 30h version, 33h break flag, 35h get
+  // vector (reads the vector table through `vectors`), 36h free space; others leave registers
+  // as they are. Answers as plain DOS 6.22 does.
+  void Interrupt(Registers& r, const std::function<uint32_t(uint8_t)>& vectors);
+
+ private:
+  struct OpenFile {
+    std::FILE* file = nullptr;
+    std::string name;
+  };
+  uint16_t Fail(int err, std::string_view what, std::string_view name);
+  std::optional<std::filesystem::path> Resolve(std::string_view name) const;
+
+  std::filesystem::path directory_;
+  std::map<int, OpenFile> files_;
+  int nextHandle_ = 5;  // 0-4 are the standard devices
+  std::string hostReason_;
+  bool breakChecking_ = true;
+};
+
+// Maps a host errno to the DOS error number a DOS program would have seen.
+uint16_t DosErrorFromErrno(int err);
+
+}  // namespace pc

@@ -1,0 +1,115 @@
+#pragma once
+// The virtual PC: memory, I/O ports (VGA), BIOS/DOS/mouse interrupt services, keyboard, speaker,
+// heap and console, over a clock that the front end supplies. A test builds one in a line:
+//   pc::VirtualClock clock; pc::Machine machine(clock);
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "pc/audio.h"
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/dos.h"
+#include "pc/heap.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/mouse.h"
+#include "pc/picture.h"
+#include "pc/registers.h"
+#include "pc/speaker.h"
+#include "pc/vga/vga.h"
+
+namespace pc {
+
+struct MachineOptions {
+  bool mouse = true;  // a mouse driver is installed
+  std::filesystem::path directory = std::filesystem::current_path();  // the current drive
+};
+
+class Machine {
+ public:
+  explicit Machine(Clock& clock, MachineOptions options = {});
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Clock& Time() { return clock_; }
+  Memory& Mem() { return memory_; }
+  const Memory& Mem() const { return memory_; }
+  vga::Vga& Video() { return vga_; }
+  const vga::Vga& Video() const { return vga_; }
+  Keyboard& Keys() { return keyboard_; }
+  MouseDriver& Mouse() { return mouse_; }
+  Speaker& SpeakerUnit() { return speaker_; }
+  Dos& DosServices() { return dos_; }
+  Heap& ConventionalHeap() { return heap_; }
+  Console& Con() { return console_; }
+  // The sound output, when the front end has one (none: no sound card).
+  AudioOutput* Audio() { return audio_; }
+  void SetAudio(AudioOutput* audio) { audio_ = audio; }
+
+  // I/O ports. Unknown ports read FFh and ignore writes.
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  // A 16-bit OUT: low byte to port, high byte to port + 1 (CRTC index and value in one write).
+  void OutWord(uint16_t port, uint16_t value);
+
+  // Software interrupt with a register block: 10h video, 16h keyboard, 21h DOS, 15h, 2Fh, 33h.
+  void Interrupt(uint8_t number, Registers& r);
+  // Tests replace the answer of any service: return true when the call was handled.
+  std::function<bool(uint8_t number, Registers& r)> serviceOverride;
+
+  // CLI / STI. The sound output takes its lock here, as disabling interrupts held off the mixer.
+  void DisableInterrupts();
+  void EnableInterrupts();
+  std::function<void()> onDisableInterrupts, onEnableInterrupts;
+
+  // Waits used by the services; they count as the program doing something (see KeyPressed).
+  void Delay(uint32_t milliseconds);
+  void WaitForInput();  // until a key or mouse event arrives (or Shutdown)
+  uint64_t WaitCount() const { return waits_; }
+
+  // Video mode sets so far (INT 10h AH=00h); 0 until the program first sets a mode.
+  uint64_t ModeSets() const { return modeSets_; }
+  uint8_t VideoMode() const { return memory_.Read8(kBdaVideoMode); }
+
+  // The front-end picture at this moment.
+  Picture Snapshot();
+
+ private:
+  void VideoInterrupt(Registers& r);
+  void KeyboardInterrupt(Registers& r);
+  void SetMode(uint8_t mode);
+  void SetCursorShape(uint8_t start, uint8_t end);
+  void SetCursorPosition(uint8_t page, uint8_t column, uint8_t row);
+  void InstallBios(bool mouse);
+
+  Clock& clock_;
+  Memory memory_;
+  vga::Vga vga_;
+  Keyboard keyboard_;
+  MouseDriver mouse_;
+  Speaker speaker_;
+  Dos dos_;
+  Heap heap_;
+  Console console_;
+  AudioOutput* audio_ = nullptr;
+  uint64_t waits_ = 0;
+  uint64_t modeSets_ = 0;
+  uint64_t lastEmptyKeyTestWait_ = UINT64_MAX;  // WaitCount at the last key test that found none
+  uint64_t lastEmptyKeyTestInput_ = 0;
+  int interruptDepth_ = 0;
+  friend class Console;
+};
+
+// Conventional memory given to the heap: 0x10000 (64 KiB, above DOS and the program) to 0x9FFFF.
+constexpr Linear kHeapStart = 0x10000;
+constexpr Linear kHeapEnd = 0xA0000;
+// Where the INT 15h vector points: the BIOS's system-services entry F000:F859.
+constexpr uint16_t kBiosSegment = 0xF000;
+constexpr uint16_t kInt15Offset = 0xF859;
+// The mouse driver's entry point when installed.
+constexpr uint16_t kMouseSegment = 0xC800;
+constexpr uint16_t kMouseOffset = 0x0120;
+
+}  // namespace pc

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Installs the Debian packages the build needs, when they are missing.
+#   tools/setup.sh run   - what building and running the program needs
+#   tools/setup.sh test  - that, plus what the tests, fuzzers and benchmarks need
+set -eu
+mode=${1:-run}
+
+# cmake, ninja-build, g++: the build.  libcli11-dev: the command line.  libsdl2-dev: the window and
+# the audio output.  libtomlplusplus-dev: the settings file.  console-data: the CP437 8x16 font of
+# the window front end.
+run_packages="cmake ninja-build g++ libcli11-dev libsdl2-dev libtomlplusplus-dev console-data"
+# libgtest-dev, libgmock-dev: unit tests.  libbenchmark-dev: bench/.  libvterm-dev: the terminal
+# renderer's tests run its output through a terminal emulator.  tmux: end-to-end runs in a real
+# terminal.  sox: measures recorded music.  clang, libclang-rt-14-dev: fuzz targets.  xvfb: window
+# screenshots.  valgrind: instruction counts in bench/.  libncurses-dev: the renderer's reference in
+# bench/.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev"
+
+packages=$run_packages
+[ "$mode" = test ] && packages="$packages $test_packages"
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing missing Debian packages:$missing"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then sudo=sudo; else
+    echo "error: packages missing ($missing) and not running as root; install them and retry" >&2
+    exit 1
+  fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q >/dev/null
+$sudo apt-get install -y -q --no-install-recommends $missing >/dev/null
