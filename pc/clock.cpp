@@ -9,6 +9,7 @@ void VirtualClock::Schedule(Nanos at, std::function<void()> action) {
 }
 
 void VirtualClock::WaitUntil(Nanos deadline, bool wakeOnInput) {
+  if (deadline == kForever && onStarved) onStarved();
   for (;;) {
     if (!actions_.empty() && actions_.begin()->first <= deadline) {
       auto node = actions_.extract(actions_.begin());

@@ -19,7 +19,8 @@ constexpr Nanos kMillisecond = 1'000'000;
 // The program's outermost frame catches it, stops the music and restores the machine.
 class Shutdown : public std::runtime_error {
  public:
-  Shutdown(std::string why, int exitCode) : std::runtime_error(std::move(why)), exitCode_(exitCode) {}
+  Shutdown(std::string why, int exitCode)
+      : std::runtime_error(std::move(why)), exitCode_(exitCode) {}
   int ExitCode() const { return exitCode_; }
 
  private:
@@ -48,8 +49,9 @@ class VirtualClock : public Clock {
   bool HasScheduled() const { return !actions_.empty(); }
   Nanos NextScheduled() const { return actions_.empty() ? kForever : actions_.begin()->first; }
 
-  // Called when the machine waits for input with nothing scheduled; it may schedule more. If it
-  // schedules nothing (or is not set), the wait throws Shutdown with `starvedExitCode`.
+  // Called when the machine starts to wait for input with no deadline, and again whenever nothing
+  // is scheduled during such a wait; it may schedule more. If nothing is scheduled after that
+  // call, the wait throws Shutdown with `starvedExitCode`.
   std::function<void()> onStarved;
   int starvedExitCode = 3;
 

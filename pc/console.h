@@ -35,10 +35,10 @@ class Console {
   bool KeyPressed();
 
   void Delay(uint32_t milliseconds);
-  void ClrScr();            // window filled with spaces in TextAttr, cursor to its top left
+  void ClrScr();                    // window filled with spaces in TextAttr, cursor to its top left
   void TextMode(uint8_t mode = 3);  // BIOS mode set; resets the window and TextAttr
   void GotoXY(uint8_t column, uint8_t row);  // 1-based, relative to the window; outside: ignored
-  uint8_t WhereX();         // 1-based, relative to the window
+  uint8_t WhereX();                          // 1-based, relative to the window
   uint8_t WhereY();
   void Sound(uint32_t hz);
   void NoSound();

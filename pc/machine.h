@@ -23,7 +23,7 @@
 namespace pc {
 
 struct MachineOptions {
-  bool mouse = true;  // a mouse driver is installed
+  bool mouse = true;                                                  // a mouse driver is installed
   std::filesystem::path directory = std::filesystem::current_path();  // the current drive
 };
 

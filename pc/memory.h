@@ -17,19 +17,19 @@ constexpr Linear kMonoText = 0xB0000;    // monochrome text buffer
 constexpr Linear kTextWindow = 0x8000;   // bytes in one text buffer window
 
 // BIOS data area bytes the program and its probes read.
-constexpr Linear kBdaVideoMode = 0x449;      // byte: current video mode
-constexpr Linear kBdaColumns = 0x44A;        // word: text columns
-constexpr Linear kBdaPageSize = 0x44C;       // word: bytes per video page
-constexpr Linear kBdaPageOffset = 0x44E;     // word: start of the active page
-constexpr Linear kBdaCursorPos = 0x450;      // 8 words: (column, row) per page
-constexpr Linear kBdaCursorShape = 0x460;    // word: end line (low), start line (high)
-constexpr Linear kBdaActivePage = 0x462;     // byte
-constexpr Linear kBdaCrtcPort = 0x463;       // word: 3D4h colour, 3B4h monochrome
-constexpr Linear kBdaModeControl = 0x465;    // byte: CGA mode control value
-constexpr Linear kBdaRows = 0x484;           // byte: text rows minus one
-constexpr Linear kBdaCharHeight = 0x485;     // word: scan lines per character
-constexpr Linear kBdaEgaMisc = 0x487;        // byte
-constexpr Linear kBdaVgaFlags = 0x489;       // byte: bit 0 set when a VGA is active
+constexpr Linear kBdaVideoMode = 0x449;    // byte: current video mode
+constexpr Linear kBdaColumns = 0x44A;      // word: text columns
+constexpr Linear kBdaPageSize = 0x44C;     // word: bytes per video page
+constexpr Linear kBdaPageOffset = 0x44E;   // word: start of the active page
+constexpr Linear kBdaCursorPos = 0x450;    // 8 words: (column, row) per page
+constexpr Linear kBdaCursorShape = 0x460;  // word: end line (low), start line (high)
+constexpr Linear kBdaActivePage = 0x462;   // byte
+constexpr Linear kBdaCrtcPort = 0x463;     // word: 3D4h colour, 3B4h monochrome
+constexpr Linear kBdaModeControl = 0x465;  // byte: CGA mode control value
+constexpr Linear kBdaRows = 0x484;         // byte: text rows minus one
+constexpr Linear kBdaCharHeight = 0x485;   // word: scan lines per character
+constexpr Linear kBdaEgaMisc = 0x487;      // byte
+constexpr Linear kBdaVgaFlags = 0x489;     // byte: bit 0 set when a VGA is active
 
 // Interrupt vector table: vector n is offset (word) at 4n, segment (word) at 4n + 2.
 constexpr Linear VectorAddress(uint8_t n) { return Linear{n} * 4; }
@@ -45,9 +45,7 @@ class Memory {
   uint8_t Read8(Linear a) const { return bytes_[a & kMask]; }
   void Write8(Linear a, uint8_t v) { bytes_[a & kMask] = v; }
   // Little-endian words; a word at FFFFFh wraps to 0 as on an 8086.
-  uint16_t Read16(Linear a) const {
-    return static_cast<uint16_t>(Read8(a) | (Read8(a + 1) << 8));
-  }
+  uint16_t Read16(Linear a) const { return static_cast<uint16_t>(Read8(a) | (Read8(a + 1) << 8)); }
   void Write16(Linear a, uint16_t v) {
     Write8(a, static_cast<uint8_t>(v));
     Write8(a + 1, static_cast<uint8_t>(v >> 8));

@@ -7,7 +7,9 @@
 namespace pc {
 
 class Memory;
-namespace vga { class Vga; }
+namespace vga {
+class Vga;
+}
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;  // 0..255, the DAC's 6-bit values scaled up
@@ -15,11 +17,11 @@ struct Rgb {
 };
 
 struct PictureCell {
-  uint8_t character = 0;   // CP437
-  uint8_t attribute = 0;   // the attribute byte as stored
-  Rgb foreground;          // through palette registers and DAC
-  Rgb background;          // with blink enabled, bit 7 is blink and the background uses bits 4-6
-  bool blinks = false;     // attribute bit 7 with blink enabled
+  uint8_t character = 0;  // CP437
+  uint8_t attribute = 0;  // the attribute byte as stored
+  Rgb foreground;         // through palette registers and DAC
+  Rgb background;         // with blink enabled, bit 7 is blink and the background uses bits 4-6
+  bool blinks = false;    // attribute bit 7 with blink enabled
   bool operator==(const PictureCell&) const = default;
 
   // The foreground to draw in the current blink phase (blinking cells hide their glyph).
@@ -34,10 +36,10 @@ struct Picture {
   static constexpr int kStoredRows = 26;
 
   std::array<PictureCell, kStoredColumns * kStoredRows> cells{};
-  int rowScan = 0;        // scan lines of row 0 scrolled off the top, 0..charHeight-1
-  int panPixels = 0;      // pixels the picture is shifted left, 0..charWidth-1 (VGA order resolved)
-  int charHeight = 16;    // scan lines per character row
-  int charWidth = 9;      // 8 or 9 dots per character
+  int rowScan = 0;      // scan lines of row 0 scrolled off the top, 0..charHeight-1
+  int panPixels = 0;    // pixels the picture is shifted left, 0..charWidth-1 (VGA order resolved)
+  int charHeight = 16;  // scan lines per character row
+  int charWidth = 9;    // 8 or 9 dots per character
   bool lineGraphics = true;  // 9-dot cells repeat column 8 for characters C0h-DFh
   bool displayOn = true;     // attribute controller palette address source; off shows black
   bool blinkVisible = true;  // character blink phase: 16 frames on, 16 off
@@ -46,9 +48,9 @@ struct Picture {
   uint16_t startAddress = 0;  // CRTC start address, in character cells
 
   struct Cursor {
-    bool visible = false;   // enabled, inside the picture, start line <= end line
-    bool phaseOn = true;    // cursor blink phase: 8 frames on, 8 off
-    int column = 0, row = 0;  // 0-based, in picture cells (row 0 is the picture's top row)
+    bool visible = false;            // enabled, inside the picture, start line <= end line
+    bool phaseOn = true;             // cursor blink phase: 8 frames on, 8 off
+    int column = 0, row = 0;         // 0-based, in picture cells (row 0 is the picture's top row)
     int startLine = 0, endLine = 0;  // scan lines within the cell, 0..charHeight-1
     bool operator==(const Cursor&) const = default;
   } cursor;

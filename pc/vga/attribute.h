@@ -10,10 +10,10 @@ namespace pc::vga {
 
 class AttributeController {
  public:
-  static constexpr uint8_t kModeControl = 0x10;     // bit 0 graphics, bit 2 line graphics, bit 3 blink
+  static constexpr uint8_t kModeControl = 0x10;  // bit 0 graphics, bit 2 line graphics, bit 3 blink
   static constexpr uint8_t kOverscan = 0x11;
   static constexpr uint8_t kColourPlaneEnable = 0x12;
-  static constexpr uint8_t kPelPanning = 0x13;      // bits 0-3 horizontal pel panning
+  static constexpr uint8_t kPelPanning = 0x13;  // bits 0-3 horizontal pel panning
   static constexpr uint8_t kColourSelect = 0x14;
   static constexpr uint8_t kRegisterCount = 0x15;
   static constexpr uint8_t kPaletteAddressSource = 0x20;  // index bit 5: display on
@@ -23,13 +23,17 @@ class AttributeController {
   void LoadMode3();
 
   void Out3C0(uint8_t value);
-  uint8_t In3C0() const { return static_cast<uint8_t>(index_ | (displayOn_ ? kPaletteAddressSource : 0)); }
+  uint8_t In3C0() const {
+    return static_cast<uint8_t>(index_ | (displayOn_ ? kPaletteAddressSource : 0));
+  }
   uint8_t In3C1() const { return Register(index_); }
   void ResetFlipFlop() { dataNext_ = false; }
   bool FlipFlopAtData() const { return dataNext_; }
 
   uint8_t Register(uint8_t index) const { return index < kRegisterCount ? regs_[index] : 0; }
-  void SetRegister(uint8_t index, uint8_t value) { if (index < kRegisterCount) regs_[index] = value; }
+  void SetRegister(uint8_t index, uint8_t value) {
+    if (index < kRegisterCount) regs_[index] = value;
+  }
 
   bool DisplayOn() const { return displayOn_; }
   bool BlinkEnabled() const { return (regs_[kModeControl] & 0x08) != 0; }

@@ -5,9 +5,11 @@ namespace pc::vga {
 namespace {
 
 // The 256-colour table the VGA BIOS loads for mode 13h beyond entry 63 and in every mode set:
-// entries 16..31 a grey ramp, 32..247 hue rings in three intensities and saturations, 248..255 black.
+// entries 16..31 a grey ramp, 32..247 hue rings in three intensities and saturations, 248..255
+// black.
 void LoadHueRings(std::array<DacEntry, 256>& e) {
-  static constexpr uint8_t kGrey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  static constexpr uint8_t kGrey[16] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                        28, 32, 36, 40, 45, 50, 56, 63};
   // Hue ring: 24 entries around blue, magenta, red, yellow, green, cyan between lo and hi.
   auto ring = [&](int base, int lo, int hi) {
     const uint8_t v[5] = {static_cast<uint8_t>(lo), static_cast<uint8_t>(lo + (hi - lo) / 4),
@@ -71,9 +73,15 @@ void Dac::Out3C9(uint8_t value) {
   DacEntry& e = entries_[writeIndex_];
   value &= 63;
   switch (writeComponent_) {
-    case 0: e.red = value; break;
-    case 1: e.green = value; break;
-    default: e.blue = value; break;
+    case 0:
+      e.red = value;
+      break;
+    case 1:
+      e.green = value;
+      break;
+    default:
+      e.blue = value;
+      break;
   }
   if (++writeComponent_ == 3) {
     writeComponent_ = 0;

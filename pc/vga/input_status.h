@@ -12,7 +12,7 @@ namespace pc::vga {
 // 80x25 text timing: 28.322 MHz dot clock, 900 dots per line (720 shown), 449 lines per frame
 // (400 shown), vertical retrace on lines 412-413: 70.086 frames per second.
 struct FrameTiming {
-  static constexpr Nanos kLine = 31'778;           // ns per scan line (31.47 kHz)
+  static constexpr Nanos kLine = 31'778;  // ns per scan line (31.47 kHz)
   static constexpr Nanos kLinesPerFrame = 449;
   static constexpr Nanos kFrame = kLine * kLinesPerFrame;  // 14'268'322 ns
   static constexpr Nanos kVisibleLines = 400;

@@ -15,7 +15,9 @@ class Sequencer {
   void LoadMode3() { regs_ = {0x03, 0x00, 0x03, 0x00, 0x02}; }
   void Out3C4(uint8_t index) { index_ = index; }
   uint8_t In3C4() const { return index_; }
-  void Out3C5(uint8_t value) { if (index_ < regs_.size()) regs_[index_] = value; }
+  void Out3C5(uint8_t value) {
+    if (index_ < regs_.size()) regs_[index_] = value;
+  }
   uint8_t In3C5() const { return index_ < regs_.size() ? regs_[index_] : 0; }
 
   uint8_t CharacterWidth() const { return (regs_[kClockingMode] & 0x01) ? 8 : 9; }

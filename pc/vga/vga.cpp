@@ -27,33 +27,66 @@ std::optional<uint8_t> Vga::In(uint16_t port) {
     return status_.Read();
   }
   switch (port) {
-    case 0x3C0: return attribute_.In3C0();
-    case 0x3C1: return attribute_.In3C1();
-    case 0x3C4: return sequencer_.In3C4();
-    case 0x3C5: return sequencer_.In3C5();
-    case 0x3C6: return dac_.In3C6();
-    case 0x3C7: return dac_.In3C7();
-    case 0x3C8: return dac_.In3C8();
-    case 0x3C9: return dac_.In3C9();
-    case 0x3CC: return misc_;
-    default: return std::nullopt;
+    case 0x3C0:
+      return attribute_.In3C0();
+    case 0x3C1:
+      return attribute_.In3C1();
+    case 0x3C4:
+      return sequencer_.In3C4();
+    case 0x3C5:
+      return sequencer_.In3C5();
+    case 0x3C6:
+      return dac_.In3C6();
+    case 0x3C7:
+      return dac_.In3C7();
+    case 0x3C8:
+      return dac_.In3C8();
+    case 0x3C9:
+      return dac_.In3C9();
+    case 0x3CC:
+      return misc_;
+    default:
+      return std::nullopt;
   }
 }
 
 bool Vga::Out(uint16_t port, uint8_t value) {
   const uint16_t crtc = CrtcPort();
-  if (port == crtc) { crtc_.OutIndex(value); return true; }
-  if (port == crtc + 1) { crtc_.OutData(value); return true; }
+  if (port == crtc) {
+    crtc_.OutIndex(value);
+    return true;
+  }
+  if (port == crtc + 1) {
+    crtc_.OutData(value);
+    return true;
+  }
   switch (port) {
-    case 0x3C0: attribute_.Out3C0(value); return true;
-    case 0x3C2: misc_ = value; return true;
-    case 0x3C4: sequencer_.Out3C4(value); return true;
-    case 0x3C5: sequencer_.Out3C5(value); return true;
-    case 0x3C6: dac_.Out3C6(value); return true;
-    case 0x3C7: dac_.Out3C7(value); return true;
-    case 0x3C8: dac_.Out3C8(value); return true;
-    case 0x3C9: dac_.Out3C9(value); return true;
-    default: return false;
+    case 0x3C0:
+      attribute_.Out3C0(value);
+      return true;
+    case 0x3C2:
+      misc_ = value;
+      return true;
+    case 0x3C4:
+      sequencer_.Out3C4(value);
+      return true;
+    case 0x3C5:
+      sequencer_.Out3C5(value);
+      return true;
+    case 0x3C6:
+      dac_.Out3C6(value);
+      return true;
+    case 0x3C7:
+      dac_.Out3C7(value);
+      return true;
+    case 0x3C8:
+      dac_.Out3C8(value);
+      return true;
+    case 0x3C9:
+      dac_.Out3C9(value);
+      return true;
+    default:
+      return false;
   }
 }
 

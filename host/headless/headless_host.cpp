@@ -1,0 +1,159 @@
+#include "host/headless/headless_host.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace host::headless {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Feeds the script into the machine on the virtual clock: one item per key interval, keys only
+// into an empty keyboard buffer (a typist who waits for the program), dumps once the program
+// waits for input.
+class Feeder {
+ public:
+  Feeder(const HeadlessOptions& options, pc::VirtualClock& clock, HeadlessResult& result)
+      : options_(options), clock_(clock), result_(result) {}
+
+  void Attach(pc::Machine& machine) {
+    machine_ = &machine;
+    clock_.onStarved = [this] { Starved(); };
+    ScheduleNext(options_.keyIntervalMs);
+  }
+
+  void Dump(bool attributes) {
+    std::string text = DumpText(machine_->Snapshot(), attributes);
+    char header[64];
+    std::snprintf(header, sizeof header, "--- screen %zu at %llu ms ---\n",
+                  result_.dumps.size() + 1,
+                  static_cast<unsigned long long>(clock_.Now() / pc::kMillisecond));
+    text = header + text;
+    if (options_.dumpOut) *options_.dumpOut << text << std::flush;
+    result_.dumps.push_back(std::move(text));
+  }
+
+ private:
+  void ScheduleNext(uint32_t afterMs) {
+    if (next_ >= options_.script.size()) return;
+    const uint64_t token = ++token_;
+    clock_.Schedule(clock_.Now() + pc::Nanos{afterMs} * pc::kMillisecond, [this, token] {
+      if (token == token_) Deliver();
+    });
+  }
+
+  void Deliver() {
+    const ScriptItem& item = options_.script[next_];
+    switch (item.kind) {
+      case ScriptItem::Kind::Key:
+        if (!machine_->Keys().Empty()) {
+          ScheduleNext(options_.keyIntervalMs);  // wait for the program to take the last key
+          return;
+        }
+        machine_->Keys().Push(item.key);
+        break;
+      case ScriptItem::Kind::Pause:
+        ++next_;
+        ScheduleNext(item.milliseconds);
+        return;
+      case ScriptItem::Kind::MouseMove:
+        machine_->Mouse().MoveCells(item.columns, item.rows);
+        break;
+      case ScriptItem::Kind::MouseButton: {
+        const uint8_t b = machine_->Mouse().Buttons();
+        machine_->Mouse().SetButtons(
+            static_cast<uint8_t>(item.pressed ? b | item.button : b & ~item.button));
+        break;
+      }
+      case ScriptItem::Kind::Dump:
+        if (!dumpWaiting_) {
+          // Wait until the program waits for input, or settle time at most.
+          dumpWaiting_ = true;
+          ScheduleNext(options_.dumpSettleMs);
+          return;
+        }
+        dumpWaiting_ = false;
+        Dump(item.attributes);
+        break;
+    }
+    ++next_;
+    ScheduleNext(options_.keyIntervalMs);
+  }
+
+  void Starved() {
+    if (dumpWaiting_) {
+      Deliver();  // the program waits for input now: take the dump
+      return;
+    }
+    if (next_ >= options_.script.size()) result_.scriptExhausted = true;
+  }
+
+  const HeadlessOptions& options_;
+  pc::VirtualClock& clock_;
+  HeadlessResult& result_;
+  pc::Machine* machine_ = nullptr;
+  size_t next_ = 0;
+  uint64_t token_ = 0;
+  bool dumpWaiting_ = false;
+};
+
+}  // namespace
+
+std::string DumpText(const pc::Picture& picture, bool attributes) {
+  std::string out;
+  for (int r = 0; r < pc::Picture::kRows; ++r) {
+    std::string line;
+    for (int c = 0; c < pc::Picture::kColumns; ++c) {
+      const uint8_t ch = picture.At(c, r).character;
+      AppendUtf8(line, ch == 0 ? U' ' : pc::Cp437ToUnicode(ch));
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += '\n';
+  }
+  if (attributes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int r = 0; r < pc::Picture::kRows; ++r) {
+      for (int c = 0; c < pc::Picture::kColumns; ++c) {
+        const uint8_t a = picture.At(c, r).attribute;
+        out += kHex[a >> 4];
+        out += kHex[a & 15];
+      }
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+HeadlessResult RunHeadless(const HeadlessOptions& options,
+                           const std::function<int(pc::Machine&)>& program,
+                           pc::MachineOptions machineOptions) {
+  HeadlessResult result;
+  pc::VirtualClock clock;
+  clock.starvedExitCode = 0;
+  auto machine = std::make_unique<pc::Machine>(clock, machineOptions);
+  Feeder feeder(options, clock, result);
+  feeder.Attach(*machine);
+  try {
+    result.exitCode = program(*machine);
+  } catch (const pc::Shutdown& s) {
+    result.exitCode = s.ExitCode();
+  }
+  clock.onStarved = nullptr;
+  if (options.dumpAtExit) feeder.Dump(false);
+  return result;
+}
+
+}  // namespace host::headless

@@ -1,0 +1,231 @@
+#include "pc/dos.h"
+
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace pc {
+
+std::string_view DosErrorName(uint16_t error) {
+  switch (error) {
+    case dos_error::kNone:
+      return "No error";
+    case dos_error::kFileNotFound:
+      return "File not found";
+    case dos_error::kPathNotFound:
+      return "Path not found";
+    case dos_error::kTooManyOpenFiles:
+      return "Too many open files";
+    case dos_error::kAccessDenied:
+      return "File access denied";
+    case dos_error::kInvalidHandle:
+      return "Invalid file handle";
+    case dos_error::kDiskWriteError:
+      return "Disk write error";
+    case dos_error::kWriteProtected:
+      return "Disk is write-protected";
+    default:
+      return "I/O error";
+  }
+}
+
+uint16_t DosErrorFromErrno(int err) {
+  switch (err) {
+    case 0:
+      return dos_error::kNone;
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return dos_error::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+      return dos_error::kAccessDenied;
+    case EROFS:
+      return dos_error::kWriteProtected;
+    case EMFILE:
+    case ENFILE:
+      return dos_error::kTooManyOpenFiles;
+    case EBADF:
+      return dos_error::kInvalidHandle;
+    default:
+      return dos_error::kDiskWriteError;  // ENOSPC, EDQUOT, EFBIG, EIO ...
+  }
+}
+
+Dos::Dos(std::filesystem::path directory) : directory_(std::move(directory)) {}
+
+std::optional<std::filesystem::path> Dos::Resolve(std::string_view name) const {
+  // Only plain names in the current directory: no separators, drives, or parent references,
+  // whatever a caller passes in.
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("/\\:") != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return directory_ / std::filesystem::path(std::string(name));
+}
+
+uint16_t Dos::Fail(int err, std::string_view what, std::string_view name) {
+  hostReason_ = std::string(what) + " " + std::string(name) + ": " + std::strerror(err);
+  return DosErrorFromErrno(err);
+}
+
+uint16_t Dos::Create(std::string_view name, int& handle) {
+  if (faultHook) {
+    if (uint16_t e = faultHook(DosOperation::Create, name)) {
+      hostReason_ = "injected fault";
+      return e;
+    }
+  }
+  auto path = Resolve(name);
+  if (!path) {
+    hostReason_ = "not a plain file name: " + std::string(name);
+    return dos_error::kPathNotFound;
+  }
+  if (files_.size() >= 15) return Fail(EMFILE, "create", name);
+  std::FILE* f = std::fopen(path->c_str(), "wb");
+  if (!f) return Fail(errno, "create", name);
+  handle = nextHandle_++;
+  files_[handle] = {f, std::string(name)};
+  return dos_error::kNone;
+}
+
+uint16_t Dos::Write(int handle, std::span<const uint8_t> bytes) {
+  auto it = files_.find(handle);
+  if (it == files_.end()) {
+    hostReason_ = "write to a file that is not open";
+    return dos_error::kInvalidHandle;
+  }
+  if (faultHook) {
+    if (uint16_t e = faultHook(DosOperation::Write, it->second.name)) {
+      hostReason_ = "injected fault";
+      return e;
+    }
+  }
+  if (bytes.empty()) return dos_error::kNone;
+  // Unbuffered at the DOS level: every write reaches the host, so a full disk shows at once.
+  if (std::fwrite(bytes.data(), 1, bytes.size(), it->second.file) != bytes.size() ||
+      std::fflush(it->second.file) != 0) {
+    return Fail(errno ? errno : ENOSPC, "write", it->second.name);
+  }
+  return dos_error::kNone;
+}
+
+uint16_t Dos::Close(int handle) {
+  auto it = files_.find(handle);
+  if (it == files_.end()) {
+    hostReason_ = "close of a file that is not open";
+    return dos_error::kInvalidHandle;
+  }
+  OpenFile file = it->second;
+  files_.erase(it);
+  if (faultHook) {
+    if (uint16_t e = faultHook(DosOperation::Close, file.name)) {
+      std::fclose(file.file);
+      hostReason_ = "injected fault";
+      return e;
+    }
+  }
+  errno = 0;
+  if (std::fclose(file.file) != 0) return Fail(errno ? errno : EIO, "close", file.name);
+  return dos_error::kNone;
+}
+
+uint16_t Dos::Rename(std::string_view from, std::string_view to) {
+  if (faultHook) {
+    if (uint16_t e = faultHook(DosOperation::Rename, to)) {
+      hostReason_ = "injected fault";
+      return e;
+    }
+  }
+  auto a = Resolve(from), b = Resolve(to);
+  if (!a || !b) {
+    hostReason_ = "not a plain file name";
+    return dos_error::kPathNotFound;
+  }
+  if (std::rename(a->c_str(), b->c_str()) != 0) return Fail(errno, "rename to", to);
+  return dos_error::kNone;
+}
+
+uint16_t Dos::Delete(std::string_view name) {
+  if (faultHook) {
+    if (uint16_t e = faultHook(DosOperation::Delete, name)) {
+      hostReason_ = "injected fault";
+      return e;
+    }
+  }
+  auto path = Resolve(name);
+  if (!path) return dos_error::kPathNotFound;
+  if (std::remove(path->c_str()) != 0) return Fail(errno, "delete", name);
+  return dos_error::kNone;
+}
+
+bool Dos::Exists(std::string_view name) const {
+  auto path = Resolve(name);
+  std::error_code ec;
+  return path && std::filesystem::exists(*path, ec);
+}
+
+int64_t Dos::DiskFree() const {
+  if (diskFreeOverride) return *diskFreeOverride;
+  struct statvfs s {};
+  if (statvfs(directory_.c_str(), &s) != 0) return -1;
+  constexpr uint64_t kMax = uint64_t{65535} * 32768;
+  const uint64_t unit = s.f_frsize ? s.f_frsize : 1;
+  if (s.f_bavail >= kMax / unit) return static_cast<int64_t>(kMax);
+  return static_cast<int64_t>(s.f_bavail * unit);
+}
+
+void Dos::Interrupt(Registers& r, const std::function<uint32_t(uint8_t)>& vectors) {
+  switch (r.AH()) {
+    case 0x2B: {  // set date: CX year, DH month, DL day; AL = 0 accepted, FFh refused
+      const int year = r.CX, month = r.DH(), day = r.DL();
+      static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+      const bool ok = year >= 1980 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 &&
+                      day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
+      // The virtual PC keeps the host's date; an accepted date is not applied.
+      r.SetAL(ok ? 0x00 : 0xFF);
+      return;
+    }
+    case 0x30:  // version: DOS 6.22
+      r.AX = 0x1606;
+      r.BX = 0x0000;
+      r.CX = 0x0000;
+      return;
+    case 0x33:  // Ctrl-Break flag: AL = 0 get (DL), 1 set from DL
+      if (r.AL() == 0)
+        r.SetDL(breakChecking_ ? 1 : 0);
+      else if (r.AL() == 1)
+        breakChecking_ = r.DL() != 0;
+      return;
+    case 0x35: {  // get vector AL: ES:BX
+      const uint32_t v = vectors(r.AL());
+      r.BX = static_cast<uint16_t>(v);
+      r.ES = static_cast<uint16_t>(v >> 16);
+      return;
+    }
+    case 0x36: {  // free space: AX sectors/cluster, BX free clusters, CX bytes/sector, DX total
+      const int64_t free = DiskFree();
+      if (free < 0) {
+        r.AX = 0xFFFF;
+        return;
+      }
+      r.AX = 64;
+      r.CX = 512;
+      r.BX = static_cast<uint16_t>(free / 32768);
+      r.DX = 0xFFFF;
+      return;
+    }
+    default:
+      return;  // unsupported functions leave the registers alone, as F4h does under plain DOS
+  }
+}
+
+}  // namespace pc
