@@ -20,12 +20,12 @@ build: setup-run
 test: setup-test test-normal test-sanitize
 
 test-normal:
-	cmake -S . -B $(BUILD) -G Ninja -DQUORVELIN_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON -DQUORVELIN_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVELIN_SANITIZE=ON -DQUORVELIN_WERROR=$(WERROR)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DQUORVELIN_SANITIZE=ON -DQUORVELIN_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 

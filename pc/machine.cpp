@@ -350,9 +350,10 @@ void Machine::KeyboardInterrupt(Registers& r) {
         // input, so sleep until some arrives instead of spinning.
         const uint64_t activity = waits_ + vga_.Status().ReadCount();
         const uint64_t input = keyboard_.Pushed() + mouse_.Events();
-        if (activity == lastEmptyKeyTestWait_ && input == lastEmptyKeyTestInput_) WaitForInput();
-        lastEmptyKeyTestWait_ = waits_ + vga_.Status().ReadCount();
-        lastEmptyKeyTestInput_ = keyboard_.Pushed() + mouse_.Events();
+        const bool polling = activity == lastEmptyKeyTestWait_ && input == lastEmptyKeyTestInput_;
+        lastEmptyKeyTestWait_ = activity;
+        lastEmptyKeyTestInput_ = input;
+        if (polling) WaitForInput();
       }
       if (auto k = keyboard_.Peek()) {
         r.AX = static_cast<uint16_t>(k->scan << 8 | k->ascii);

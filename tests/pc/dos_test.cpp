@@ -1,0 +1,85 @@
+// DOS files in the current directory, error numbers, fault injection and free space.
+
+#include "pc/dos.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DosTest : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/quorvelin-dos-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+};
+
+TEST_F(DosTest, CreateWriteCloseRename) {
+  pc::Dos dos(dir);
+  int h = -1;
+  ASSERT_EQ(dos.Create("AB-CODE.TMP", h), 0);
+  const std::string text = "line\r\n";
+  ASSERT_EQ(dos.Write(h, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}), 0);
+  ASSERT_EQ(dos.Close(h), 0);
+  ASSERT_EQ(dos.Rename("AB-CODE.TMP", "AB-CODE.APP"), 0);
+  EXPECT_EQ(Read("AB-CODE.APP"), text);
+  EXPECT_FALSE(dos.Exists("AB-CODE.TMP"));
+  EXPECT_EQ(dos.Close(h), pc::dos_error::kInvalidHandle);
+}
+
+TEST_F(DosTest, NamesThatLeaveTheDirectoryAreRefused) {
+  pc::Dos dos(dir);
+  int h = -1;
+  for (const char* name : {"../x", "a/b", "C:X", "..", "", "a\\b"}) {
+    EXPECT_EQ(dos.Create(name, h), pc::dos_error::kPathNotFound) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(DosTest, HostErrorsBecomeDosErrorNumbers) {
+  pc::Dos dos(dir / "missing");
+  int h = -1;
+  EXPECT_EQ(dos.Create("A.APP", h), pc::dos_error::kPathNotFound);
+  EXPECT_NE(dos.HostReason().find("A.APP"), std::string::npos);
+  fs::create_directory(dir / "A.APP");
+  pc::Dos here(dir);
+  EXPECT_EQ(here.Create("A.APP", h), pc::dos_error::kAccessDenied);
+  EXPECT_EQ(pc::DosErrorFromErrno(ENOSPC), pc::dos_error::kDiskWriteError);
+}
+
+TEST_F(DosTest, FaultHookFailsTheChosenOperation) {
+  pc::Dos dos(dir);
+  dos.faultHook = [](pc::DosOperation op, std::string_view) {
+    return op == pc::DosOperation::Write ? pc::dos_error::kDiskWriteError : uint16_t{0};
+  };
+  int h = -1;
+  ASSERT_EQ(dos.Create("F.APP", h), 0);
+  const uint8_t byte = 'x';
+  EXPECT_EQ(dos.Write(h, {&byte, 1}), pc::dos_error::kDiskWriteError);
+  EXPECT_EQ(dos.Close(h), 0);
+  EXPECT_EQ(Read("F.APP"), "");
+}
+
+TEST_F(DosTest, DiskFreeIsRealCappedOrOverridden) {
+  pc::Dos dos(dir);
+  const int64_t free = dos.DiskFree();
+  EXPECT_GT(free, 0);
+  EXPECT_LE(free, int64_t{65535} * 32768);
+  dos.diskFreeOverride = 3999;
+  EXPECT_EQ(dos.DiskFree(), 3999);
+  pc::Dos gone(dir / "no-such-dir");
+  EXPECT_LT(gone.DiskFree(), 0);
+}
+
+}  // namespace
