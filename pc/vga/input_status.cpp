@@ -43,13 +43,19 @@ uint8_t InputStatus::Read() {
   Nanos now = clock_.Now();
   bool retrace = FrameTiming::InVerticalRetrace(now);
   uint64_t edges = FrameTiming::VerticalEdgesUpTo(now);
-  if (havePrevious_ && retrace == previousRetrace_ && edges == previousEdges_) {
+  const bool same = havePrevious_ && retrace == previousRetrace_ && edges == previousEdges_;
+  if (same && !repeated_) {
+    repeated_ = true;
+  } else if (same) {
+    repeated_ = false;
     const Nanos edge = FrameTiming::NextVerticalEdge(now);
     clock_.WaitUntil(edge, false);
     now = clock_.Now();
     if (now < edge) now = edge;  // a clock that returned early still reports the edge's state
     retrace = FrameTiming::InVerticalRetrace(now);
     edges = FrameTiming::VerticalEdgesUpTo(now);
+  } else {
+    repeated_ = false;
   }
   havePrevious_ = true;
   previousRetrace_ = retrace;

@@ -30,8 +30,10 @@ struct FrameTiming {
 };
 
 // The status register as a program polls it. A poll that would see the same retrace bit as the
-// previous one with no edge in between waits for the next edge: a busy-wait on 3DAh becomes one
+// previous two with no edge in between waits for the next edge: a busy-wait on 3DAh becomes one
 // sleep per edge instead of a spinning core, and the program sees the same sequence of values.
+// One repeat is let through because a loop that waits for the state the previous loop just saw
+// (wait for a retrace, then at once wait for it again) finds it still there on real hardware.
 class InputStatus {
  public:
   explicit InputStatus(Clock& clock) : clock_(clock) {}
@@ -45,6 +47,7 @@ class InputStatus {
   bool havePrevious_ = false;
   bool previousRetrace_ = false;
   uint64_t previousEdges_ = 0;
+  bool repeated_ = false;  // the previous read already repeated the one before it
   uint64_t reads_ = 0;
 };
 
