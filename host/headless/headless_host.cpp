@@ -47,14 +47,15 @@ class Feeder {
 
  private:
   void ScheduleNext(uint32_t afterMs) {
+    const uint64_t token = ++token_;  // also cancels an earlier pending item
     if (next_ >= options_.script.size()) return;
-    const uint64_t token = ++token_;
     clock_.Schedule(clock_.Now() + pc::Nanos{afterMs} * pc::kMillisecond, [this, token] {
       if (token == token_) Deliver();
     });
   }
 
   void Deliver() {
+    if (next_ >= options_.script.size()) return;
     const ScriptItem& item = options_.script[next_];
     switch (item.kind) {
       case ScriptItem::Kind::Key:
