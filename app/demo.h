@@ -1,6 +1,6 @@
 #pragma once
 #include "pc/machine.h"
 namespace app {
-// A small program that exercises the machine until the application proper is wired in.
+// Runs the program with the built-in settings until host/main.cpp calls RunQuorvelin itself.
 int RunDemonstration(pc::Machine& machine);
 }  // namespace app

@@ -1,0 +1,214 @@
+#include "app/settings.h"
+
+#include <toml++/toml.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "assets/screens.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kDialNumberLength = 14;
+constexpr size_t kPasswordLength = 9;
+
+// One setting as the sources know it.
+struct SettingName {
+  const char* name;     // as in the program: BoardName ...
+  const char* tomlKey;  // in the config file
+  const char* envName;  // environment variable
+  const char* flag;     // command-line flag
+  std::string Settings::*member;
+  std::optional<std::string> (*check)(std::string_view);
+};
+
+const SettingName kSettings[] = {
+    {"BoardName", "board_name", "QUORVELIN_BOARD_NAME", "--board-name", &Settings::BoardName,
+     CheckBoardName},
+    {"BoardDialNumber", "board_number", "QUORVELIN_BOARD_NUMBER", "--board-number",
+     &Settings::BoardDialNumber, CheckBoardDialNumber},
+    {"GuestPassword", "guest_password", "QUORVELIN_GUEST_PASSWORD", "--guest-password",
+     &Settings::GuestPassword, CheckGuestPassword},
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The config file to read, if any: --config, else quorvelin.toml in the current directory, else
+// the user's config directory ($XDG_CONFIG_HOME, by default ~/.config).
+std::optional<fs::path> FindConfigFile(const LaunchOptions& options,
+                                       const SettingsSources& sources) {
+  if (!options.configFile.empty()) return fs::path(options.configFile);
+  std::error_code ec;
+  const fs::path local = fs::path(sources.currentDirectory) / "quorvelin.toml";
+  if (fs::is_regular_file(local, ec)) return local;
+  fs::path base;
+  if (auto xdg = sources.getEnv("XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute()) {
+    base = *xdg;
+  } else if (auto home = sources.getEnv("HOME"); home && !home->empty()) {
+    base = fs::path(*home) / ".config";
+  } else {
+    return std::nullopt;
+  }
+  const fs::path user = base / "quorvelin" / "config.toml";
+  if (fs::is_regular_file(user, ec)) return user;
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadConfigFile(const fs::path& path, Settings& out,
+                                          std::string (&origins)[3]) {
+  const std::string where = "config file " + path.string();
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return where + ": no such file";
+  toml::table table;
+  try {
+    table = toml::parse_file(path.string());
+  } catch (const toml::parse_error& error) {
+    const auto& begin = error.source().begin;
+    return where + ":" + std::to_string(begin.line) + ":" + std::to_string(begin.column) + ": " +
+           std::string(error.description());
+  }
+  for (const auto& [key, node] : table) {
+    bool known = false;
+    for (size_t i = 0; i < std::size(kSettings); ++i) {
+      if (key.str() != kSettings[i].tomlKey) continue;
+      known = true;
+      const auto* value = node.as_string();
+      if (value == nullptr) {
+        return where + ": " + kSettings[i].tomlKey + " must be a string in double quotes";
+      }
+      out.*kSettings[i].member = value->get();
+      origins[i] = where;
+    }
+    if (!known) {
+      return where + ": unknown setting '" + std::string(key.str()) +
+             "' (the settings are board_name, board_number and guest_password)";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckBoardName(std::string_view value) {
+  bool printable = !value.empty();
+  bool blank = true;
+  for (char c : value) {
+    if (c < 0x20 || c > 0x7E) printable = false;
+    if (c != ' ') blank = false;
+  }
+  if (!printable || blank || value.size() > assets::kClosingBoxMaxBoardName) {
+    return "must be 1 to " + std::to_string(assets::kClosingBoxMaxBoardName) +
+           " printable ASCII characters, not all spaces (the closing box has room for " +
+           std::to_string(assets::kClosingBoxMaxBoardName) + ")";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckBoardDialNumber(std::string_view value) {
+  bool ok = value.size() == kDialNumberLength;
+  for (size_t i = 0; ok && i < value.size(); ++i) {
+    const char c = value[i];
+    switch (i) {
+      case 0:
+        ok = c == '(';
+        break;
+      case 4:
+        ok = c == ')';
+        break;
+      case 5:
+      case 9:
+        ok = c == '-';
+        break;
+      default:
+        ok = IsDigit(c);
+    }
+  }
+  if (!ok) return "must have the form (AAA)-NNN-NNNN with digits for A and N, e.g. (555)-013-2718";
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckGuestPassword(std::string_view value) {
+  bool ok = value.size() == kPasswordLength;
+  for (char c : value) ok = ok && c >= 'A' && c <= 'Z';
+  if (!ok) return "must be exactly 9 capital letters A to Z";
+  return std::nullopt;
+}
+
+void AddOptions(CLI::App& cli, LaunchOptions& options) {
+  cli.add_option("--config", options.configFile,
+                 "Settings file (TOML with board_name, board_number, guest_password); by default "
+                 "./quorvelin.toml, else $XDG_CONFIG_HOME/quorvelin/config.toml")
+      ->type_name("FILE");
+  cli.add_option_function<std::string>(
+         "--board-name", [&options](const std::string& v) { options.boardName = v; },
+         "Name of the board the application is uploaded to, 1-19 printable characters "
+         "(env QUORVELIN_BOARD_NAME)")
+      ->type_name("NAME");
+  cli.add_option_function<std::string>(
+         "--board-number", [&options](const std::string& v) { options.boardNumber = v; },
+         "The board's dial-in number as (AAA)-NNN-NNNN (env QUORVELIN_BOARD_NUMBER)")
+      ->type_name("NUMBER");
+  cli.add_option_function<std::string>(
+         "--guest-password", [&options](const std::string& v) { options.guestPassword = v; },
+         "The board's guest password, 9 capital letters (env QUORVELIN_GUEST_PASSWORD)")
+      ->type_name("WORD");
+  auto* sound =
+      cli.add_flag("--sound", options.sound, "Answer yes to the start-up question about music");
+  auto* noSound =
+      cli.add_flag("--no-sound", options.noSound, "Answer no to the start-up question about music");
+  sound->excludes(noSound);
+}
+
+SettingsSources SettingsSources::Process() {
+  SettingsSources sources;
+  sources.getEnv = [](const char* name) -> std::optional<std::string> {
+    if (const char* v = std::getenv(name)) return std::string(v);
+    return std::nullopt;
+  };
+  std::error_code ec;
+  sources.currentDirectory = fs::current_path(ec).string();
+  return sources;
+}
+
+std::optional<std::string> ResolveSettings(const LaunchOptions& options, Settings& out) {
+  return ResolveSettings(options, out, SettingsSources::Process());
+}
+
+std::optional<std::string> ResolveSettings(const LaunchOptions& options, Settings& out,
+                                           const SettingsSources& sources) {
+  Settings settings;
+  std::string origins[3] = {"the built-in default", "the built-in default", "the built-in default"};
+  if (auto file = FindConfigFile(options, sources)) {
+    if (auto error = ReadConfigFile(*file, settings, origins)) return error;
+  }
+  const std::optional<std::string> flags[3] = {options.boardName, options.boardNumber,
+                                               options.guestPassword};
+  for (size_t i = 0; i < std::size(kSettings); ++i) {
+    if (auto value = sources.getEnv(kSettings[i].envName)) {
+      settings.*kSettings[i].member = *value;
+      origins[i] = std::string("environment variable ") + kSettings[i].envName;
+    }
+    if (flags[i]) {
+      settings.*kSettings[i].member = *flags[i];
+      origins[i] = kSettings[i].flag;
+    }
+  }
+  for (size_t i = 0; i < std::size(kSettings); ++i) {
+    const std::string& value = settings.*kSettings[i].member;
+    if (auto rule = kSettings[i].check(value)) {
+      return std::string(kSettings[i].name) + " \"" + value + "\" from " + origins[i] + " " + *rule;
+    }
+  }
+  if (options.sound) settings.SoundAnswer = 'Y';
+  if (options.noSound) settings.SoundAnswer = 'N';
+  out = settings;
+  return std::nullopt;
+}
+
+}  // namespace app
