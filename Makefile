@@ -6,7 +6,7 @@ WERROR     ?= OFF
 ARGS       ?=
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test build setup-run setup-test test-normal test-sanitize bench format
+.PHONY: run test build setup-run setup-test test-normal test-sanitize test-fuzz bench format
 
 run: setup-run
 	@cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF >/dev/null
@@ -17,7 +17,7 @@ build: setup-run
 	cmake -S . -B $(BUILD) -G Ninja
 	cmake --build $(BUILD)
 
-test: setup-test test-normal test-sanitize
+test: setup-test test-normal test-sanitize test-fuzz
 
 test-normal:
 	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON -DQUORVELIN_WERROR=$(WERROR)
@@ -28,6 +28,13 @@ test-sanitize:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DQUORVELIN_SANITIZE=ON -DQUORVELIN_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 20
+test-fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DQUORVELIN_FUZZ=ON -DQUORVELIN_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ_BUILD) --target fuzz_all -j $(JOBS)
+	ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure -j $(JOBS)
 
 setup-run:
 	@tools/setup.sh run
