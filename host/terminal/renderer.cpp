@@ -1,0 +1,498 @@
+#include "host/terminal/renderer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace host::terminal {
+
+namespace {
+
+// CP437 characters that draw nothing: NUL, space and the no-break space.
+constexpr bool IsBlankGlyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
+
+// Bytes of CSI n <final>, with n left out when it is 1 (the default).
+int CsiCost(int n) { return 3 + (n > 1 ? DecimalLength(static_cast<unsigned>(n)) : 0); }
+
+void AppendCsi(std::string& out, int n, char final) {
+  out.append("\x1b[", 2);
+  if (n > 1) AppendDecimal(out, static_cast<unsigned>(n));
+  out.push_back(final);
+}
+
+int CupCost(int column, int row) {
+  if (column == 0 && row == 0) return 3;
+  return 3 + DecimalLength(static_cast<unsigned>(row + 1)) +
+         (column > 0 ? 1 + DecimalLength(static_cast<unsigned>(column + 1)) : 0);
+}
+
+void AppendCup(std::string& out, int column, int row) {
+  out.append("\x1b[", 2);
+  if (column != 0 || row != 0) {
+    AppendDecimal(out, static_cast<unsigned>(row + 1));
+    if (column > 0) {
+      out.push_back(';');
+      AppendDecimal(out, static_cast<unsigned>(column + 1));
+    }
+  }
+  out.push_back('H');
+}
+
+// How to get the cursor from where it is to a cell: absolutely, or by a vertical then a
+// horizontal part.
+struct MovePlan {
+  enum class Vertical { None, LineFeeds, Down, Up } vertical = Vertical::None;
+  enum class Horizontal {
+    None,
+    Forward,
+    Back,
+    Return,
+    ReturnForward
+  } horizontal = Horizontal::None;
+  bool absolute = true;
+  int cost = 0;
+};
+
+MovePlan PlanMove(int fromColumn, int fromRow, int toColumn, int toRow) {
+  MovePlan best;
+  best.cost = CupCost(toColumn, toRow);
+  if (fromRow < 0) return best;
+
+  MovePlan rel;
+  rel.absolute = false;
+  const int dy = toRow - fromRow;
+  int v = 0;
+  if (dy > 0) {
+    v = CsiCost(dy);
+    rel.vertical = MovePlan::Vertical::Down;
+    if (dy < v) v = dy, rel.vertical = MovePlan::Vertical::LineFeeds;
+  } else if (dy < 0) {
+    v = CsiCost(-dy);
+    rel.vertical = MovePlan::Vertical::Up;
+  }
+  int h = 0;
+  const int fromStart = 1 + (toColumn > 0 ? CsiCost(toColumn) : 0);  // CR, then forward
+  const MovePlan::Horizontal startKind =
+      toColumn > 0 ? MovePlan::Horizontal::ReturnForward : MovePlan::Horizontal::Return;
+  if (fromColumn < 0) {
+    h = fromStart, rel.horizontal = startKind;
+  } else if (toColumn > fromColumn) {
+    h = CsiCost(toColumn - fromColumn), rel.horizontal = MovePlan::Horizontal::Forward;
+  } else if (toColumn < fromColumn) {
+    h = CsiCost(fromColumn - toColumn), rel.horizontal = MovePlan::Horizontal::Back;
+    if (fromStart < h) h = fromStart, rel.horizontal = startKind;
+  }
+  rel.cost = v + h;
+  return rel.cost < best.cost ? rel : best;
+}
+
+}  // namespace
+
+Renderer::Renderer(RendererOptions options)
+    : options_(options), colours_(options.colours), glyphs_(options.charset) {
+  SetTerminalSize(kColumns, kRows);
+}
+
+void Renderer::SetTerminalSize(int columns, int rows) {
+  columns_ = std::max(columns, 1);
+  rows_ = std::max(rows, 1);
+  originColumn_ = std::max(0, (columns_ - kColumns) / 2);
+  originRow_ = std::max(0, (rows_ - kRows) / 2);
+  tooSmallShown_ = false;
+  Invalidate();
+}
+
+void Renderer::Invalidate() {
+  needClear_ = true;
+  cursorColumn_ = cursorRow_ = -1;
+  pen_ = Pen{};
+  cursorState_ = CursorState::Unknown;
+  cursorStyle_ = -1;
+}
+
+uint64_t Renderer::HashRow(const Row& row) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (const Cell& c : row) {
+    h = (h ^ c.glyph) * 0x100000001B3ull;
+    h = (h ^ c.ink) * 0x100000001B3ull;
+    h = (h ^ c.paper) * 0x100000001B3ull;
+  }
+  return h;
+}
+
+void Renderer::BuildBack(const pc::Picture& picture) {
+  // Smooth scrolling and panning show at cell granularity: a row (column) counts as scrolled
+  // away once more than half of it is.
+  rowShift_ = picture.rowScan * 2 > picture.charHeight ? 1 : 0;
+  columnShift_ = picture.panPixels * 2 > picture.charWidth ? 1 : 0;
+
+  // Within one picture an attribute byte always has the same colours, so pens are worked out
+  // once per attribute.
+  struct AttributePen {
+    Pen pen;
+    bool visible = false;
+    bool blinkShows = false;  // blinking ink that is visible in the other phase
+  };
+  std::array<AttributePen, 256> pens;
+  std::array<bool, 256> known{};
+
+  dependsOnBlink_ = false;
+  for (int y = 0; y < kRows; ++y) {
+    Row& row = back_[y];
+    for (int x = 0; x < kColumns; ++x) {
+      const pc::PictureCell& p = picture.At(x + columnShift_, y + rowShift_);
+      AttributePen& ap = pens[p.attribute];
+      if (!known[p.attribute]) {
+        known[p.attribute] = true;
+        ap.pen = colours_.Map(p.Ink(picture.blinkVisible), p.background, ap.visible);
+        if (p.blinks) colours_.Map(p.foreground, p.background, ap.blinkShows);
+      }
+      Cell& cell = row[x];
+      if (IsBlankGlyph(p.character) || !ap.visible) {
+        cell = {' ', kAnyInk, ap.pen.paper};
+      } else {
+        cell = {p.character, ap.pen.ink, ap.pen.paper};
+      }
+      if (ap.blinkShows && !IsBlankGlyph(p.character)) dependsOnBlink_ = true;
+    }
+    backHash_[y] = HashRow(row);
+  }
+}
+
+void Renderer::Render(const pc::Picture& picture, std::string& out) {
+  if (TooSmall()) {
+    if (!tooSmallShown_) ShowTooSmall(out);
+    return;
+  }
+  if (tooSmallShown_) {
+    tooSmallShown_ = false;
+    Invalidate();
+  }
+  BuildBack(picture);
+  if (needClear_) {
+    needClear_ = false;
+    out.append("\x1b[0m\x1b[2J");
+    pen_ = {kDefaultColour, kDefaultColour};
+    Row blank;
+    blank.fill(Cell{' ', kAnyInk, kDefaultColour});
+    front_.fill(blank);
+    frontHash_.fill(HashRow(blank));
+  }
+  if (options_.scrollRegion) ScrollRows(out);
+  for (int y = 0; y < kRows; ++y) {
+    if (frontHash_[y] == backHash_[y] && front_[y] == back_[y]) continue;
+    if (options_.insertDelete) ShiftRow(y, out);
+    DiffRow(y, out);
+    frontHash_[y] = backHash_[y];
+  }
+  PlaceCursor(picture, out);
+}
+
+void Renderer::ShowTooSmall(std::string& out) {
+  tooSmallShown_ = true;
+  out.append("\x1b[0m\x1b[2J\x1b[?25l");
+  std::string lines[2] = {"Please make this terminal at least 80 x 25.", "It is "};
+  AppendDecimal(lines[1], static_cast<unsigned>(columns_));
+  lines[1] += " x ";
+  AppendDecimal(lines[1], static_cast<unsigned>(rows_));
+  lines[1] += " now.";
+  const int top = std::max(0, rows_ / 2 - 1);
+  for (int i = 0; i < 2 && top + i < rows_; ++i) {
+    std::string& line = lines[i];
+    if (static_cast<int>(line.size()) > columns_) line.resize(static_cast<size_t>(columns_));
+    AppendCup(out, (columns_ - static_cast<int>(line.size())) / 2, top + i);
+    out += line;
+  }
+  cursorColumn_ = cursorRow_ = -1;
+  pen_ = {kDefaultColour, kDefaultColour};
+  cursorState_ = CursorState::Hidden;
+  needClear_ = true;
+}
+
+void Renderer::ScrollRows(std::string& out) {
+  int differing = 0;
+  for (int y = 0; y < kRows; ++y) differing += frontHash_[y] != backHash_[y];
+  if (differing < 3) return;
+
+  // Shift k: the terminal's row y + k becomes row y. Worth it when it puts at least two more rows
+  // right than it breaks.
+  int bestShift = 0, bestGain = 1;
+  for (int k = -(kRows - 1); k < kRows; ++k) {
+    if (k == 0) continue;
+    int gain = 0;
+    for (int y = 0; y < kRows; ++y) {
+      const int from = y + k;
+      if (from >= 0 && from < kRows && backHash_[y] == frontHash_[from]) ++gain;
+      if (backHash_[y] == frontHash_[y]) --gain;
+    }
+    if (gain > bestGain) bestGain = gain, bestShift = k;
+  }
+  if (bestShift == 0) return;
+
+  // Scrolling fills the vacated lines in the current background across the whole width, margins
+  // included, so the margins need the default pen.
+  if (columns_ > kColumns && !(pen_.paper == kDefaultColour && pen_.ink == kDefaultColour)) {
+    colours_.Transition(out, pen_, {kDefaultColour, kDefaultColour});
+  }
+  const bool region = originRow_ != 0 || rows_ != kRows;
+  if (region) {
+    out.append("\x1b[", 2);
+    AppendDecimal(out, static_cast<unsigned>(originRow_ + 1));
+    out.push_back(';');
+    AppendDecimal(out, static_cast<unsigned>(originRow_ + kRows));
+    out.push_back('r');
+  }
+  AppendCsi(out, std::abs(bestShift), bestShift > 0 ? 'S' : 'T');
+  if (region) {
+    out.append("\x1b[r", 3);
+    cursorColumn_ = cursorRow_ = 0;  // DECSTBM homes the cursor
+  }
+
+  Row unknown;
+  unknown.fill(Cell{});
+  const uint64_t unknownHash = HashRow(unknown);
+  std::array<Row, kRows> moved;
+  std::array<uint64_t, kRows> movedHash;
+  for (int y = 0; y < kRows; ++y) {
+    const int from = y + bestShift;
+    if (from >= 0 && from < kRows) {
+      moved[y] = front_[from];
+      movedHash[y] = frontHash_[from];
+    } else {
+      moved[y] = unknown;
+      movedHash[y] = unknownHash;
+    }
+  }
+  front_ = moved;
+  frontHash_ = movedHash;
+}
+
+void Renderer::ShiftRow(int y, std::string& out) {
+  const Row& b = back_[y];
+  Row& f = front_[y];
+  int first = 0, last = kColumns - 1;
+  while (first < kColumns && b[first] == f[first]) ++first;
+  if (first == kColumns) return;
+  while (last > first && b[last] == f[last]) --last;
+  const int span = last - first + 1;
+  int changed = 0;
+  for (int x = first; x <= last; ++x) changed += !(b[x] == f[x]);
+
+  constexpr int kMaxShift = 8;
+  const Cell unknown{};
+  auto same = [](const Cell* p, const Cell* q, int n) {
+    return n <= 0 || std::memcmp(p, q, sizeof(Cell) * static_cast<size_t>(n)) == 0;
+  };
+  // Deleting or inserting characters shifts the rest of the terminal line; the second operation
+  // of each pair shifts it back, so cells right of the span and the margin stay as they were.
+  const bool restoreTail = last < kColumns - 1 || RightMargin();
+  for (int d = 1; d <= kMaxShift && d < span; ++d) {
+    // Not worth two moves and two operations when only a few cells changed.
+    if (changed <= d + 6) return;
+    if (same(&b[first], &f[first + d], span - d)) {
+      // Content moved left by d: delete d cells at the span's start, insert d at its new end.
+      MoveTo(originColumn_ + first, originRow_ + y, out);
+      AppendCsi(out, d, 'P');
+      std::copy(f.begin() + first + d, f.end(), f.begin() + first);
+      std::fill(f.end() - d, f.end(), unknown);
+      if (restoreTail) {
+        const int at = last - d + 1;
+        MoveTo(originColumn_ + at, originRow_ + y, out);
+        AppendCsi(out, d, '@');
+        std::copy_backward(f.begin() + at, f.end() - d, f.end());
+        std::fill(f.begin() + at, f.begin() + at + d, unknown);
+      }
+      return;
+    }
+    if (same(&b[first + d], &f[first], span - d)) {
+      // Content moved right by d: delete the d cells that fall off the span's end, insert d at its
+      // start.
+      if (restoreTail) {
+        const int at = last - d + 1;
+        MoveTo(originColumn_ + at, originRow_ + y, out);
+        AppendCsi(out, d, 'P');
+        std::copy(f.begin() + at + d, f.end(), f.begin() + at);
+        std::fill(f.end() - d, f.end(), unknown);
+      }
+      MoveTo(originColumn_ + first, originRow_ + y, out);
+      AppendCsi(out, d, '@');
+      std::copy_backward(f.begin() + first, f.end() - d, f.end());
+      std::fill(f.begin() + first, f.begin() + first + d, unknown);
+      return;
+    }
+  }
+}
+
+void Renderer::WriteCell(const Cell& cell, std::string& out) {
+  colours_.Transition(out, pen_, {cell.ink, cell.paper});
+  glyphs_.Append(out, static_cast<uint8_t>(cell.glyph));
+  // Autowrap is off: the cursor stops in the last column.
+  if (cursorColumn_ >= 0 && cursorColumn_ < columns_ - 1) ++cursorColumn_;
+}
+
+void Renderer::DiffRow(int y, std::string& out) {
+  const Row& b = back_[y];
+  Row& f = front_[y];
+  const int row = originRow_ + y;
+  constexpr int kMaxGap = 8;  // unchanged cells worth rewriting instead of moving over them
+
+  int x = 0;
+  for (;;) {
+    while (x < kColumns && b[x] == f[x]) ++x;
+    if (x == kColumns) break;
+    const int column = originColumn_ + x;
+
+    // Rewriting a few unchanged cells can be cheaper than moving over them.
+    if (cursorRow_ == row && cursorColumn_ >= originColumn_ && cursorColumn_ < column &&
+        column - cursorColumn_ <= kMaxGap) {
+      const int from = cursorColumn_ - originColumn_;
+      Pen pen = pen_;
+      int rewrite = 0;
+      for (int i = from; i < x; ++i) {
+        rewrite += colours_.TransitionCost(pen, {b[i].ink, b[i].paper});
+        rewrite += glyphs_.Length(static_cast<uint8_t>(b[i].glyph));
+      }
+      if (rewrite <= MoveCost(column, row)) {
+        for (int i = from; i < x; ++i) WriteCell(b[i], out);
+      }
+    }
+    MoveTo(column, row, out);
+
+    // A run of blanks in one background can be erased instead of written.
+    const Cell& cell = b[x];
+    const bool erasable = options_.eraseCharacters && cell.ink == kAnyInk &&
+                          !(colours_.Mode() == ColourMode::Monochrome && cell.paper != 0);
+    if (erasable) {
+      int n = 1;
+      while (x + n < kColumns && b[x + n] == cell) ++n;
+      if (n >= 4) {
+        const bool toLineEnd = x + n == kColumns && !RightMargin();
+        bool more = false;
+        for (int i = x + n; i < kColumns && !more; ++i) more = !(b[i] == f[i]);
+        const int cost = toLineEnd ? 3 : CsiCost(n) + (more ? CsiCost(n) : 0);
+        if (cost < n) {
+          colours_.Transition(out, pen_, {kAnyInk, cell.paper});
+          if (toLineEnd) {
+            out.append("\x1b[K", 3);
+          } else {
+            AppendCsi(out, n, 'X');
+          }
+          std::fill(f.begin() + x, f.begin() + x + n, cell);
+          x += n;
+          continue;
+        }
+      }
+    }
+    WriteCell(cell, out);
+    f[x] = cell;
+    ++x;
+  }
+  // Cells rewritten over gaps were already equal; the row is now what the picture asks for.
+  f = b;
+}
+
+int Renderer::MoveCost(int column, int row) const {
+  if (column == cursorColumn_ && row == cursorRow_) return 0;
+  return PlanMove(cursorColumn_, cursorRow_, column, row).cost;
+}
+
+void Renderer::MoveTo(int column, int row, std::string& out) {
+  if (column == cursorColumn_ && row == cursorRow_) return;
+  const MovePlan plan = PlanMove(cursorColumn_, cursorRow_, column, row);
+  if (plan.absolute) {
+    AppendCup(out, column, row);
+  } else {
+    const int dy = row - cursorRow_;
+    switch (plan.vertical) {
+      case MovePlan::Vertical::None:
+        break;
+      case MovePlan::Vertical::LineFeeds:
+        out.append(static_cast<size_t>(dy), '\n');  // output processing is off: LF keeps the column
+        break;
+      case MovePlan::Vertical::Down:
+        AppendCsi(out, dy, 'B');
+        break;
+      case MovePlan::Vertical::Up:
+        AppendCsi(out, -dy, 'A');
+        break;
+    }
+    switch (plan.horizontal) {
+      case MovePlan::Horizontal::None:
+        break;
+      case MovePlan::Horizontal::Forward:
+        AppendCsi(out, column - cursorColumn_, 'C');
+        break;
+      case MovePlan::Horizontal::Back:
+        AppendCsi(out, cursorColumn_ - column, 'D');
+        break;
+      case MovePlan::Horizontal::Return:
+        out.push_back('\r');
+        break;
+      case MovePlan::Horizontal::ReturnForward:
+        out.push_back('\r');
+        AppendCsi(out, column, 'C');
+        break;
+    }
+  }
+  cursorColumn_ = column;
+  cursorRow_ = row;
+}
+
+void Renderer::PlaceCursor(const pc::Picture& picture, std::string& out) {
+  const auto& c = picture.cursor;
+  const int x = c.column - columnShift_, y = c.row - rowShift_;
+  const bool visible = c.visible && x >= 0 && x < kColumns && y >= 0 && y < kRows;
+  if (!visible) {
+    if (cursorState_ != CursorState::Hidden) out.append("\x1b[?25l");
+    cursorState_ = CursorState::Hidden;
+    return;
+  }
+  MoveTo(originColumn_ + x, originRow_ + y, out);
+  // The VGA cursor is a band of scan lines and always blinks: a band of at least half the cell
+  // is a block, one in the lower half an underline, a thin one higher up a bar.
+  const int h = std::max(1, picture.charHeight);
+  const int thickness = c.endLine - c.startLine + 1;
+  const int style = thickness * 2 >= h ? 1 : (c.startLine * 2 >= h ? 3 : 5);
+  if (style != cursorStyle_) {
+    out.append("\x1b[", 2);
+    AppendDecimal(out, static_cast<unsigned>(style));
+    out.append(" q", 2);
+    cursorStyle_ = style;
+  }
+  if (cursorState_ != CursorState::Shown) out.append("\x1b[?25h");
+  cursorState_ = CursorState::Shown;
+}
+
+void Renderer::AppendPrinted(const pc::Picture& picture, std::string& out) const {
+  const int rows = std::clamp(picture.cursor.row, 0, kRows);
+  Pen pen{kDefaultColour, kDefaultColour};
+  auto line = [&](int y, int width) {
+    // Cells up to the last one that is not a blank on black.
+    int end = 0;
+    for (int x = 0; x < width; ++x) {
+      const pc::PictureCell& p = picture.At(x, y);
+      const bool blank = IsBlankGlyph(p.character) || p.foreground == p.background;
+      if (!blank || !(p.background == pc::Rgb{})) end = x + 1;
+    }
+    for (int x = 0; x < end; ++x) {
+      const pc::PictureCell& p = picture.At(x, y);
+      bool visible = false;
+      const Pen cellPen = colours_.Map(p.foreground, p.background, visible);
+      if (IsBlankGlyph(p.character) || !visible) {
+        colours_.Transition(out, pen, {kAnyInk, cellPen.paper});
+        out.push_back(' ');
+      } else {
+        colours_.Transition(out, pen, cellPen);
+        glyphs_.Append(out, p.character);
+      }
+    }
+    colours_.Transition(out, pen, {kDefaultColour, kDefaultColour});
+  };
+  for (int y = 0; y < rows; ++y) {
+    line(y, kColumns);
+    out.append("\r\n", 2);
+  }
+  if (rows < kRows) line(rows, std::clamp(picture.cursor.column, 0, kColumns));
+}
+
+}  // namespace host::terminal

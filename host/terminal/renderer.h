@@ -1,0 +1,108 @@
+#pragma once
+// The cell-diffing renderer: keeps what the terminal shows (front) and what the picture asks for
+// (back), and sends only the difference, in as few bytes as it can find: the cheapest cursor
+// moves, SGR changes only where the pen changes, erase-characters for blank runs, insert/delete
+// characters for rows whose content moved sideways (the slides), and scroll-region scrolls for
+// screens that moved up or down (smooth scrolling, at row granularity). The 80x25 screen is
+// centred in a larger terminal; a smaller one gets a request to enlarge it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "host/terminal/colours.h"
+#include "host/terminal/glyphs.h"
+#include "pc/picture.h"
+
+namespace host::terminal {
+
+struct RendererOptions {
+  ColourMode colours = ColourMode::Indexed256;
+  Charset charset = Charset::Utf8;
+  bool eraseCharacters =
+      true;                  // ECH and EL; they rely on the terminal erasing in the SGR background
+  bool insertDelete = true;  // ICH and DCH
+  bool scrollRegion = true;  // DECSTBM with SU and SD
+};
+
+class Renderer {
+ public:
+  static constexpr int kColumns = pc::Picture::kColumns;
+  static constexpr int kRows = pc::Picture::kRows;
+
+  explicit Renderer(RendererOptions options = {});
+
+  // The terminal's size in cells. A change repaints everything on the next frame.
+  void SetTerminalSize(int columns, int rows);
+  int TerminalColumns() const { return columns_; }
+  int TerminalRows() const { return rows_; }
+  bool TooSmall() const { return columns_ < kColumns || rows_ < kRows; }
+
+  // The terminal's contents, pen and cursor are unknown (after a resize, a suspend, a first
+  // start): the next frame clears the screen and paints every cell.
+  void Invalidate();
+
+  // Appends the bytes that bring the terminal from what it shows to `picture`: nothing when the
+  // two look the same.
+  void Render(const pc::Picture& picture, std::string& out);
+
+  // Whether the last rendered picture has blinking cells that are visible in one blink phase: its
+  // look changes with the phase.
+  bool DependsOnBlink() const { return dependsOnBlink_; }
+
+  // The picture's rows above its cursor, and the cursor row's cells left of the cursor, as lines
+  // for the normal screen: colours as SGR, trailing black blanks dropped, each line ended with CR
+  // LF, the pen reset at the end. Uses none of the state of the alternate screen.
+  void AppendPrinted(const pc::Picture& picture, std::string& out) const;
+
+  // Where the screen's top left cell is on the terminal (0-based).
+  int OriginColumn() const { return originColumn_; }
+  int OriginRow() const { return originRow_; }
+
+  const ColourMapper& Colours() const { return colours_; }
+  const GlyphTable& Glyphs() const { return glyphs_; }
+
+ private:
+  static constexpr uint32_t kUnknownGlyph = 0x100;  // a cell whose contents are not known
+  struct Cell {
+    uint32_t glyph = kUnknownGlyph;  // CP437 character; blanks are ' ' with kAnyInk
+    uint32_t ink = kUnknownColour;
+    uint32_t paper = kUnknownColour;
+    bool operator==(const Cell&) const = default;
+  };
+  using Row = std::array<Cell, kColumns>;
+  enum class CursorState { Unknown, Shown, Hidden };
+
+  void BuildBack(const pc::Picture& picture);
+  void ShowTooSmall(std::string& out);
+  void ScrollRows(std::string& out);
+  void ShiftRow(int y, std::string& out);
+  void DiffRow(int y, std::string& out);
+  void PlaceCursor(const pc::Picture& picture, std::string& out);
+  void WriteCell(const Cell& cell, std::string& out);
+  int MoveCost(int column, int row) const;
+  void MoveTo(int column, int row, std::string& out);
+  bool RightMargin() const { return originColumn_ + kColumns < columns_; }
+  static uint64_t HashRow(const Row& row);
+
+  RendererOptions options_;
+  ColourMapper colours_;
+  GlyphTable glyphs_;
+  int columns_ = kColumns, rows_ = kRows;
+  int originColumn_ = 0, originRow_ = 0;
+
+  std::array<Row, kRows> front_{}, back_{};
+  std::array<uint64_t, kRows> frontHash_{}, backHash_{};
+  int rowShift_ = 0, columnShift_ = 0;  // of the last picture: smooth scrolling rounded to cells
+  bool needClear_ = true;
+  bool tooSmallShown_ = false;
+  bool dependsOnBlink_ = false;
+
+  // What the terminal is known to be in.
+  int cursorColumn_ = -1, cursorRow_ = -1;  // -1: unknown
+  Pen pen_;
+  CursorState cursorState_ = CursorState::Unknown;
+  int cursorStyle_ = -1;  // DECSCUSR value last sent
+};
+
+}  // namespace host::terminal

@@ -1,0 +1,106 @@
+#pragma once
+// One run of the program in a terminal: the real clock and event loop behind pc::Clock. The
+// program's waits are where everything happens: input is read and parsed into BIOS keys and
+// mouse motion, signals are handled, and the picture is presented, at most once per display
+// frame, only when it changed or the blink phase of a visible blinking cell flipped. A program
+// that only waits for a key sleeps in poll() without a timeout.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/terminal/input_parser.h"
+#include "host/terminal/renderer.h"
+#include "host/terminal/terminal_host.h"
+#include "host/terminal/tty.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+
+namespace host::terminal {
+
+// Renderer settings for these options and this environment (TERM, COLORTERM, NO_COLOR).
+RendererOptions ChooseRendererOptions(const TerminalOptions& options);
+
+class TerminalSession : public pc::Clock {
+ public:
+  static constexpr size_t kMaxQueuedKeys = 4096;
+
+  explicit TerminalSession(const TerminalOptions& options);
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+  ~TerminalSession() override;  // restores the terminal if Finish did not
+
+  // Raw mode and signal handlers. Prints nothing.
+  void Start();
+  // The machine this clock drives; its console is shown as lines until the first mode set.
+  void Attach(pc::Machine& machine);
+  // Ends the run: leaves the alternate screen, prints the final picture when asked to (and the
+  // program got as far as setting a mode), restores the terminal. Never throws.
+  void Finish(bool printFinalPicture) noexcept;
+
+  pc::Nanos Now() override;
+  void WaitUntil(pc::Nanos deadline, bool wakeOnInput) override;
+
+  // Counters for tests and benchmarks.
+  uint64_t FramesSent() const { return framesSent_; }
+  uint64_t BytesSent() const { return bytesSent_; }
+  uint64_t Wakeups() const { return wakeups_; }
+  bool KeyboardProtocol() const { return keyboardProtocol_; }
+  // Whether the session ended the run itself (signal, hang-up) by throwing pc::Shutdown.
+  bool ShutDown() const { return shutDown_; }
+
+ private:
+  enum class Phase { Console, Screen, Finished };
+
+  void ConsoleWrite(std::string_view cp437);
+  void EnterScreen();
+  std::string ScreenModesOn() const;
+  std::string ScreenModesOff() const;
+  void UpdateEmergency();
+  void Send(std::string_view bytes);
+  void Present(pc::Nanos now);
+  bool DeliverKeys();
+  void ReadInput(pc::Nanos now);
+  void HandleEvents();
+  void HandleSignal(int signal);
+  void Suspend();
+  void Resume();
+
+  TerminalOptions options_;
+  Tty tty_;
+  std::unique_ptr<SignalWatch> signals_;
+  Renderer renderer_;
+  InputParser parser_;
+  pc::Machine* machine_ = nullptr;
+  Phase phase_ = Phase::Console;
+  pc::Nanos epoch_ = 0;  // CLOCK_MONOTONIC at construction
+
+  // Console phase: where the terminal's cursor is on its line, as far as the console knows.
+  int consoleColumn_ = 0;
+  bool consoleLineUsed_ = false;
+
+  // Presenting.
+  bool dirty_ = true;        // the program ran since the last look at the picture
+  pc::Nanos lastFrame_ = 0;  // when the last non-empty frame went out
+  bool anyFrame_ = false;
+  pc::Nanos nextLook_ = pc::kForever;  // a deferred frame or a blink flip is due
+  std::string frame_;
+
+  // Input.
+  std::vector<InputEvent> events_;
+  std::deque<pc::BiosKey> keys_;  // keys not yet taken by the BIOS buffer
+  bool inputArrived_ = false;
+  bool haveMousePosition_ = false;
+  int mouseColumn_ = 0, mouseRow_ = 0;
+  uint8_t mouseButtons_ = 0;
+  bool keyboardQueried_ = false, keyboardProtocol_ = false;
+
+  bool outputGone_ = false;
+  bool shutDown_ = false;
+  bool suspended_ = false;
+  uint64_t framesSent_ = 0, bytesSent_ = 0, wakeups_ = 0;
+};
+
+}  // namespace host::terminal
