@@ -1,0 +1,94 @@
+#include "host/window/frame_pacer.h"
+
+#include <algorithm>
+
+#include "host/window/text_renderer.h"
+#include "pc/vga/input_status.h"
+
+namespace host::window {
+
+namespace {
+
+using Timing = pc::vga::FrameTiming;
+
+// The machine's phases: characters blink 16 frames on, 16 off; the cursor 8 on, 8 off.
+constexpr uint64_t kBlinkHalfPeriod = 16;
+constexpr uint64_t kCursorHalfPeriod = 8;
+
+std::optional<uint64_t> NextPhaseChange(const pc::Picture& p) {
+  std::optional<uint64_t> next;
+  if (ShowsBlink(p)) next = (p.frame / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod;
+  if (p.cursor.visible) {
+    const uint64_t cursor = (p.frame / kCursorHalfPeriod + 1) * kCursorHalfPeriod;
+    next = next ? std::min(*next, cursor) : cursor;
+  }
+  return next;
+}
+
+uint64_t FirstRetraceAfter(pc::Nanos now) {
+  const uint64_t frame = Timing::FrameNumber(now);
+  return FramePacer::RetraceStart(frame) > now ? frame : frame + 1;
+}
+
+}  // namespace
+
+pc::Nanos FramePacer::RetraceStart(uint64_t frame) {
+  return frame * Timing::kFrame + Timing::kRetraceStartLine * Timing::kLine;
+}
+
+pc::Nanos FramePacer::DisplayStart(uint64_t frame) { return frame * Timing::kFrame; }
+
+std::optional<uint64_t> FramePacer::LatestRetrace(pc::Nanos now) {
+  const uint64_t frame = Timing::FrameNumber(now);
+  if (now >= RetraceStart(frame)) return frame;
+  if (frame == 0) return std::nullopt;
+  return frame - 1;
+}
+
+bool FramePacer::Wanted(uint64_t displayedFrame) const {
+  return programRuns_ != programRunsAtRetrace_ || (phaseFrame_ && displayedFrame >= *phaseFrame_);
+}
+
+FramePacer::Look FramePacer::Due(pc::Nanos now) const {
+  if (retraceSnapshot_) {
+    return now >= DisplayStart(*retraceFrame_ + 1) ? Look::AtDisplayStart : Look::None;
+  }
+  const auto retrace = LatestRetrace(now);
+  if (!retrace || (retraceFrame_ && *retrace <= *retraceFrame_)) return Look::None;
+  return Wanted(*retrace + 1) ? Look::AtRetrace : Look::None;
+}
+
+void FramePacer::TookRetrace(pc::Nanos now, const pc::Picture& picture) {
+  retraceFrame_ = LatestRetrace(now).value_or(0);
+  retraceSnapshot_ = picture;
+  programRunsAtRetrace_ = programRuns_;
+}
+
+std::optional<pc::Picture> FramePacer::TookDisplayStart(const pc::Picture& picture) {
+  if (!retraceSnapshot_) return std::nullopt;
+  pc::Picture frame = std::move(*retraceSnapshot_);
+  retraceSnapshot_.reset();
+  frame.rowScan = picture.rowScan;
+  frame.panPixels = picture.panPixels;
+  frame.blinkVisible = picture.blinkVisible;
+  frame.cursor.phaseOn = picture.cursor.phaseOn;
+  frame.frame = picture.frame;
+  phaseFrame_ = NextPhaseChange(frame);
+  if (shown_ && SameView(*shown_, frame)) return std::nullopt;
+  shown_ = frame;
+  return frame;
+}
+
+pc::Nanos FramePacer::NextLook(pc::Nanos now) const {
+  if (Due(now) != Look::None) return now;
+  if (retraceSnapshot_) return DisplayStart(*retraceFrame_ + 1);
+  uint64_t frame = FirstRetraceAfter(now);
+  if (programRuns_ == programRunsAtRetrace_) {
+    if (!phaseFrame_) return pc::kForever;
+    // The retrace before the frame that shows the new phase.
+    frame = std::max(frame, *phaseFrame_ - 1);
+  }
+  return RetraceStart(frame);
+}
+
+}  // namespace host::window

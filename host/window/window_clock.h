@@ -1,0 +1,51 @@
+#pragma once
+// The real clock of the window front end. Its waits are the window's event loop: while the
+// program waits, host events become keys and mouse motion for the machine, and frames are
+// presented as the frame pacer asks.
+
+#include "host/window/frame_pacer.h"
+#include "pc/clock.h"
+#include "pc/picture.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace host::window {
+
+// What the clock needs from the host: time, event delivery and presentation. The SDL window is
+// one; tests drive the clock with a simulated one.
+class WindowPort {
+ public:
+  virtual ~WindowPort() = default;
+  // Machine time: nanoseconds since the machine was switched on.
+  virtual pc::Nanos Now() = 0;
+  // Handles host events until `until` (machine time) or until an event arrives, whichever comes
+  // first; with `until` in the past it only handles the events already queued. Returns true when
+  // it delivered input (keys, mouse) to the machine. Throws pc::Shutdown when the user closes the
+  // window.
+  virtual bool Wait(pc::Nanos until) = 0;
+  // Shows a new frame.
+  virtual void Present(const pc::Picture& picture) = 0;
+};
+
+class WindowClock : public pc::Clock {
+ public:
+  explicit WindowClock(WindowPort& port) : port_(port) {}
+
+  // The machine whose picture is presented; until it is attached, waits only pass time.
+  void Attach(pc::Machine& machine) { machine_ = &machine; }
+
+  pc::Nanos Now() override { return port_.Now(); }
+  void WaitUntil(pc::Nanos deadline, bool wakeOnInput) override;
+
+ private:
+  // Takes the snapshots the pacer asks for at `now` and presents the frame they make.
+  void Look(pc::Nanos now);
+
+  WindowPort& port_;
+  pc::Machine* machine_ = nullptr;
+  FramePacer pacer_;
+};
+
+}  // namespace host::window

@@ -1,0 +1,318 @@
+#include "host/window/window_input.h"
+
+#include <cmath>
+#include <optional>
+
+#include "pc/keyboard_map.h"
+#include "pc/machine.h"
+
+namespace host::window {
+
+namespace {
+
+using pc::PcKey;
+
+struct KeyInfo {
+  PcKey key;
+  bool types = false;    // gives a character: left to the text event unless Ctrl or Alt is held
+  int keypadDigit = -1;  // 0..9 for the keypad's digit keys, which double as cursor keys
+};
+
+// The physical key behind an SDL scancode, on the 101/102-key layout.
+std::optional<KeyInfo> Lookup(SDL_Scancode code) {
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+    static constexpr PcKey kLetters[26] = {
+        PcKey::A, PcKey::B, PcKey::C, PcKey::D, PcKey::E, PcKey::F, PcKey::G, PcKey::H, PcKey::I,
+        PcKey::J, PcKey::K, PcKey::L, PcKey::M, PcKey::N, PcKey::O, PcKey::P, PcKey::Q, PcKey::R,
+        PcKey::S, PcKey::T, PcKey::U, PcKey::V, PcKey::W, PcKey::X, PcKey::Y, PcKey::Z};
+    return KeyInfo{kLetters[code - SDL_SCANCODE_A], true};
+  }
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) {
+    // SDL orders 1..9, 0 as the keyboard does, and so do the PC's make codes 02h..0Bh.
+    return KeyInfo{static_cast<PcKey>(static_cast<int>(PcKey::Digit1) + (code - SDL_SCANCODE_1)),
+                   true};
+  }
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
+    return KeyInfo{static_cast<PcKey>(static_cast<int>(PcKey::F1) + (code - SDL_SCANCODE_F1))};
+  }
+  switch (code) {
+    case SDL_SCANCODE_ESCAPE:
+      return KeyInfo{PcKey::Escape};
+    case SDL_SCANCODE_MINUS:
+      return KeyInfo{PcKey::Minus, true};
+    case SDL_SCANCODE_EQUALS:
+      return KeyInfo{PcKey::Equals, true};
+    case SDL_SCANCODE_BACKSPACE:
+      return KeyInfo{PcKey::Backspace};
+    case SDL_SCANCODE_TAB:
+      return KeyInfo{PcKey::Tab};
+    case SDL_SCANCODE_LEFTBRACKET:
+      return KeyInfo{PcKey::LeftBracket, true};
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return KeyInfo{PcKey::RightBracket, true};
+    case SDL_SCANCODE_RETURN:
+      return KeyInfo{PcKey::Enter};
+    case SDL_SCANCODE_SEMICOLON:
+      return KeyInfo{PcKey::Semicolon, true};
+    case SDL_SCANCODE_APOSTROPHE:
+      return KeyInfo{PcKey::Quote, true};
+    case SDL_SCANCODE_GRAVE:
+      return KeyInfo{PcKey::Backquote, true};
+    case SDL_SCANCODE_BACKSLASH:
+      return KeyInfo{PcKey::Backslash, true};
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return KeyInfo{PcKey::Backslash, true};
+    case SDL_SCANCODE_NONUSHASH:
+      return KeyInfo{PcKey::Backslash, true};
+    case SDL_SCANCODE_COMMA:
+      return KeyInfo{PcKey::Comma, true};
+    case SDL_SCANCODE_PERIOD:
+      return KeyInfo{PcKey::Period, true};
+    case SDL_SCANCODE_SLASH:
+      return KeyInfo{PcKey::Slash, true};
+    case SDL_SCANCODE_SPACE:
+      return KeyInfo{PcKey::Space, true};
+    case SDL_SCANCODE_F11:
+      return KeyInfo{PcKey::F11};
+    case SDL_SCANCODE_F12:
+      return KeyInfo{PcKey::F12};
+    case SDL_SCANCODE_HOME:
+      return KeyInfo{PcKey::Home};
+    case SDL_SCANCODE_UP:
+      return KeyInfo{PcKey::Up};
+    case SDL_SCANCODE_PAGEUP:
+      return KeyInfo{PcKey::PageUp};
+    case SDL_SCANCODE_LEFT:
+      return KeyInfo{PcKey::Left};
+    case SDL_SCANCODE_RIGHT:
+      return KeyInfo{PcKey::Right};
+    case SDL_SCANCODE_END:
+      return KeyInfo{PcKey::End};
+    case SDL_SCANCODE_DOWN:
+      return KeyInfo{PcKey::Down};
+    case SDL_SCANCODE_PAGEDOWN:
+      return KeyInfo{PcKey::PageDown};
+    case SDL_SCANCODE_INSERT:
+      return KeyInfo{PcKey::Insert};
+    case SDL_SCANCODE_DELETE:
+      return KeyInfo{PcKey::Delete};
+    case SDL_SCANCODE_PRINTSCREEN:
+      return KeyInfo{PcKey::PrintScreen};
+    case SDL_SCANCODE_KP_DIVIDE:
+      return KeyInfo{PcKey::KeypadSlash, true};
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return KeyInfo{PcKey::KeypadMultiply, true};
+    case SDL_SCANCODE_KP_MINUS:
+      return KeyInfo{PcKey::KeypadMinus, true};
+    case SDL_SCANCODE_KP_PLUS:
+      return KeyInfo{PcKey::KeypadPlus, true};
+    case SDL_SCANCODE_KP_ENTER:
+      return KeyInfo{PcKey::KeypadEnter};
+    case SDL_SCANCODE_KP_7:
+      return KeyInfo{PcKey::Home, true, 7};
+    case SDL_SCANCODE_KP_8:
+      return KeyInfo{PcKey::Up, true, 8};
+    case SDL_SCANCODE_KP_9:
+      return KeyInfo{PcKey::PageUp, true, 9};
+    case SDL_SCANCODE_KP_4:
+      return KeyInfo{PcKey::Left, true, 4};
+    case SDL_SCANCODE_KP_5:
+      return KeyInfo{PcKey::Keypad5, true, 5};
+    case SDL_SCANCODE_KP_6:
+      return KeyInfo{PcKey::Right, true, 6};
+    case SDL_SCANCODE_KP_1:
+      return KeyInfo{PcKey::End, true, 1};
+    case SDL_SCANCODE_KP_2:
+      return KeyInfo{PcKey::Down, true, 2};
+    case SDL_SCANCODE_KP_3:
+      return KeyInfo{PcKey::PageDown, true, 3};
+    case SDL_SCANCODE_KP_0:
+      return KeyInfo{PcKey::Insert, true, 0};
+    case SDL_SCANCODE_KP_PERIOD:
+      return KeyInfo{PcKey::Delete, true};
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsKeypadNumber(SDL_Scancode code) {
+  return (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_0) || code == SDL_SCANCODE_KP_PERIOD;
+}
+
+// Decodes one UTF-8 code point; malformed bytes give U+FFFD, which code page 437 lacks.
+char32_t NextCodePoint(const unsigned char*& s) {
+  const unsigned char lead = *s++;
+  int more = lead < 0x80             ? 0
+             : (lead & 0xE0) == 0xC0 ? 1
+             : (lead & 0xF0) == 0xE0 ? 2
+             : (lead & 0xF8) == 0xF0 ? 3
+                                     : -1;
+  if (more < 0) return 0xFFFD;
+  char32_t cp = more == 0 ? lead : lead & (0x3F >> more);
+  for (; more > 0; --more) {
+    if ((*s & 0xC0) != 0x80) return 0xFFFD;
+    cp = cp << 6 | (*s++ & 0x3F);
+  }
+  return cp;
+}
+
+}  // namespace
+
+void WindowInput::SetMotionScale(double mickeysPerPixelX, double mickeysPerPixelY) {
+  scaleX_ = mickeysPerPixelX;
+  scaleY_ = mickeysPerPixelY;
+}
+
+bool WindowInput::Push(uint8_t ascii, uint8_t scan) {
+  // A full buffer drops the key, as the BIOS does; the program is woken all the same.
+  machine_.Keys().Push(pc::BiosKey{ascii, scan});
+  return true;
+}
+
+WindowInput::Action WindowInput::KeyDown(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  const uint16_t mod = key.keysym.mod;
+  pc::Modifiers mods;
+  mods.shift = (mod & KMOD_SHIFT) != 0;
+  mods.ctrl = (mod & KMOD_CTRL) != 0;
+  mods.alt = (mod & KMOD_ALT) != 0;
+  textTaken_ = mods.ctrl || mods.alt;
+
+  if (mods.alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
+    return key.repeat ? Action::None : Action::ToggleFullscreen;
+  }
+  if ((code == SDL_SCANCODE_PRINTSCREEN && !mods.ctrl) ||
+      (code == SDL_SCANCODE_P && mods.ctrl && mods.alt)) {
+    return key.repeat ? Action::None : Action::Screenshot;
+  }
+
+  const auto info = Lookup(code);
+  if (!info) return Action::None;
+  if (mods.alt && info->keypadDigit >= 0 && IsKeypadNumber(code)) {
+    // Alt + keypad digits type the character with that decimal code when Alt is released.
+    altNumberActive_ = true;
+    altNumber_ = (altNumber_ * 10 + info->keypadDigit) % 256;
+    return Action::None;
+  }
+  const bool numLock = (mod & KMOD_NUM) != 0;
+  const bool keypadNumber = IsKeypadNumber(code);
+  const bool types = info->types && (!keypadNumber || (numLock && !mods.shift));
+  if (types && !mods.ctrl && !mods.alt) return Action::None;  // the text event brings it
+
+  const auto bios = pc::TranslateKey(info->key, mods);
+  if (!bios) return Action::None;
+  return Push(bios->ascii, bios->scan) ? Action::Delivered : Action::None;
+}
+
+WindowInput::Action WindowInput::KeyUp(const SDL_KeyboardEvent& key) {
+  textTaken_ = false;
+  const SDL_Scancode code = key.keysym.scancode;
+  if ((code == SDL_SCANCODE_LALT || code == SDL_SCANCODE_RALT) && altNumberActive_) {
+    const int value = altNumber_;
+    altNumberActive_ = false;
+    altNumber_ = 0;
+    // A code of 0 gives nothing, as on the PC.
+    if (value != 0) return Push(static_cast<uint8_t>(value), 0) ? Action::Delivered : Action::None;
+  }
+  return Action::None;
+}
+
+WindowInput::Action WindowInput::Text(const char* utf8) {
+  if (textTaken_) return Action::None;
+  Action result = Action::None;
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+  while (*s) {
+    const auto cp437 = pc::UnicodeToCp437(NextCodePoint(s));
+    if (!cp437) continue;
+    if (const auto bios = pc::KeyForCharacter(*cp437)) {
+      if (Push(bios->ascii, bios->scan)) result = Action::Delivered;
+    }
+  }
+  return result;
+}
+
+WindowInput::Action WindowInput::Motion(int dx, int dy) {
+  if (!mouse_) return Action::None;
+  restX_ += dx * scaleX_;
+  restY_ += dy * scaleY_;
+  const int mickeysX = static_cast<int>(std::trunc(restX_));
+  const int mickeysY = static_cast<int>(std::trunc(restY_));
+  restX_ -= mickeysX;
+  restY_ -= mickeysY;
+  if (mickeysX == 0 && mickeysY == 0) return Action::None;
+  machine_.Mouse().Move(mickeysX, mickeysY);
+  return Action::Delivered;
+}
+
+WindowInput::Action WindowInput::Button(uint8_t sdlButton, bool pressed) {
+  if (!mouse_) return Action::None;
+  uint8_t bit = 0;
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      bit = 0x01;
+      break;
+    case SDL_BUTTON_RIGHT:
+      bit = 0x02;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      bit = 0x04;
+      break;
+    default:
+      return Action::None;
+  }
+  buttons_ = static_cast<uint8_t>(pressed ? buttons_ | bit : buttons_ & ~bit);
+  machine_.Mouse().SetButtons(buttons_);
+  return Action::Delivered;
+}
+
+bool WindowInput::FocusLost() {
+  // Keys and buttons released elsewhere never reach this window.
+  altNumberActive_ = false;
+  altNumber_ = 0;
+  textTaken_ = false;
+  if (buttons_ == 0 || !mouse_) return false;
+  buttons_ = 0;
+  machine_.Mouse().SetButtons(0);
+  return true;
+}
+
+WindowInput::Action WindowInput::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return Action::Close;
+    case SDL_KEYDOWN:
+      return KeyDown(event.key);
+    case SDL_KEYUP:
+      return KeyUp(event.key);
+    case SDL_TEXTINPUT:
+      return Text(event.text.text);
+    case SDL_MOUSEMOTION:
+      if (event.motion.which == SDL_TOUCH_MOUSEID) return Action::None;
+      return Motion(event.motion.xrel, event.motion.yrel);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.which == SDL_TOUCH_MOUSEID) return Action::None;
+      return Button(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      return Action::Redraw;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          return Action::Close;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          return FocusLost() ? Action::Delivered : Action::None;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          return Action::Redraw;
+        default:
+          return Action::None;
+      }
+    default:
+      return Action::None;
+  }
+}
+
+}  // namespace host::window
