@@ -1,0 +1,55 @@
+#include "env/sound_kit.h"
+
+namespace env {
+
+SoundKit::~SoundKit() { StopModule(); }
+
+uint16_t SoundKit::DetectSoundCard() {
+  pc::AudioOutput* output = machine_.Audio();
+  detected_ = output != nullptr && output->Available();
+  return detected_ ? 0 : 1;
+}
+
+uint16_t SoundKit::PlayModule(uint16_t segment, uint16_t rate) {
+  pc::AudioOutput* output = machine_.Audio();
+  if (playing_) return kSoundAlreadyPlaying;
+  if (!detected_ || output == nullptr) return kSoundNoCard;
+  {
+    Guard guard(output);
+    const uint16_t result =
+        StartPlayback(context_, machine_.Mem().Span(0, pc::kAddressSpace), segment, rate);
+    if (result != kPlaybackStarted) return result;
+  }
+  PlaybackContext* context = &context_;
+  if (!output->Start(rate, [context](uint8_t* samples, size_t count) {
+        RenderPlayback(*context, samples, count);
+      })) {
+    Guard guard(output);
+    StopPlayback(context_);
+    return kSoundNoCard;
+  }
+  output_ = output;
+  playing_ = true;
+  return kSoundOk;
+}
+
+void SoundKit::StopModule() {
+  if (!playing_) return;
+  output_->Stop();  // when it returns the mixer is not running and will not run again
+  StopPlayback(context_);
+  playing_ = false;
+  output_ = nullptr;
+}
+
+uint16_t SoundKit::GetLevels() {
+  Guard guard(playing_ ? output_ : nullptr);
+  return static_cast<uint16_t>(context_.VolumeFactor | (context_.Amplification << 8));
+}
+
+void SoundKit::SetLevels(uint8_t volumeFactor, uint8_t amplification) {
+  Guard guard(playing_ ? output_ : nullptr);
+  context_.VolumeFactor = volumeFactor;
+  context_.Amplification = amplification;
+}
+
+}  // namespace env

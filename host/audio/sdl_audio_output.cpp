@@ -1,0 +1,96 @@
+#include "host/audio/sdl_audio_output.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace host::audio {
+
+SdlAudioOutput::SdlAudioOutput(pc::Machine& machine, SdlAudioOptions options)
+    : machine_(machine), options_(options), tone_(options.rate, options.bufferSamples) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error_ = SDL_GetError();
+    return;
+  }
+  sdlStarted_ = true;
+  if (Open(options_.rate)) machine_.SetAudio(this);
+}
+
+SdlAudioOutput::~SdlAudioOutput() {
+  if (machine_.Audio() == this) machine_.SetAudio(nullptr);
+  Close();
+  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudioOutput::Open(uint32_t rate) {
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(rate);
+  want.format = AUDIO_U8;
+  want.channels = 1;
+  want.samples = options_.bufferSamples;
+  want.callback = &SdlAudioOutput::Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the device really plays.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    error_ = SDL_GetError();
+    return false;
+  }
+  error_.clear();
+  rate_ = rate;
+  tone_ = SpeakerTone(rate, options_.bufferSamples);
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlAudioOutput::Close() {
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);  // waits for a running callback to return
+  device_ = 0;
+}
+
+void SdlAudioOutput::Callback(void* user, uint8_t* stream, int length) {
+  auto* self = static_cast<SdlAudioOutput*>(user);
+  const auto count = static_cast<size_t>(length);
+  if (self->render_) {
+    self->render_(stream, count);
+  } else {
+    std::memset(stream, 128, count);
+  }
+  const auto changes = self->machine_.SpeakerUnit().TakeChanges();
+  self->tone_.Mix(changes, stream, count);
+}
+
+bool SdlAudioOutput::Start(uint32_t rate,
+                           std::function<void(uint8_t* samples, size_t count)> render) {
+  if (device_ == 0) return false;
+  if (rate != rate_) {
+    Close();
+    if (!Open(rate)) {
+      machine_.SetAudio(nullptr);
+      return false;
+    }
+  }
+  Lock();
+  render_ = std::move(render);
+  Unlock();
+  return true;
+}
+
+void SdlAudioOutput::Stop() {
+  if (device_ == 0) return;
+  Lock();
+  render_ = nullptr;
+  Unlock();
+}
+
+void SdlAudioOutput::Lock() {
+  if (device_ != 0) SDL_LockAudioDevice(device_);
+}
+
+void SdlAudioOutput::Unlock() {
+  if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
+}  // namespace host::audio

@@ -1,0 +1,71 @@
+#pragma once
+// The machine's sound card on the host: SDL2's audio subsystem (SDL_INIT_AUDIO only, so it works
+// with or without a window), unsigned 8-bit mono at 18050 Hz. The music's mixer runs in SDL's
+// audio callback; the PC speaker's square wave is mixed into the same stream.
+//
+// A front end makes one right after the machine, and it becomes the machine's audio output when
+// a device opens (otherwise the machine has no sound card):
+//
+//   pc::Machine machine(clock);
+//   host::audio::SdlAudioOutput audio(machine);   // machine.Audio() == &audio if it opened
+//   ... run the program; its sound kit plays through machine.Audio() ...
+//
+// Declare it after the machine and before the program's sound kit, so that it is destroyed
+// after the kit has stopped the music and before the machine goes. SDL_AUDIODRIVER chooses the
+// driver as usual ("disk" with SDL_DISKAUDIOFILE records to a file).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "host/audio/speaker_tone.h"
+#include "pc/audio.h"
+#include "pc/machine.h"
+
+namespace host::audio {
+
+struct SdlAudioOptions {
+  uint32_t rate = 18050;         // samples per second
+  uint16_t bufferSamples = 512;  // samples per callback (28 ms at 18050 Hz)
+};
+
+class SdlAudioOutput final : public pc::AudioOutput {
+ public:
+  explicit SdlAudioOutput(pc::Machine& machine, SdlAudioOptions options = {});
+  ~SdlAudioOutput() override;
+  SdlAudioOutput(const SdlAudioOutput&) = delete;
+  SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+
+  // Installs `render` as the music source (replacing any); reopens the device when `rate`
+  // differs from the one it runs at. Not to be called while holding Lock().
+  bool Start(uint32_t rate, std::function<void(uint8_t* samples, size_t count)> render) override;
+  // Removes the music source; when it returns `render` does not run and will not run again.
+  void Stop() override;
+  // SDL_LockAudioDevice: the callback does not run while it is held. Recursive.
+  void Lock() override;
+  void Unlock() override;
+  // True when a device is open.
+  bool Available() override { return device_ != 0; }
+
+  // Why no device opened (SDL's message), empty when one did.
+  const std::string& Error() const { return error_; }
+  // The rate the device runs at.
+  uint32_t Rate() const { return rate_; }
+
+ private:
+  static void Callback(void* self, uint8_t* stream, int length);
+  bool Open(uint32_t rate);
+  void Close();
+
+  pc::Machine& machine_;
+  SdlAudioOptions options_;
+  bool sdlStarted_ = false;
+  uint32_t device_ = 0;  // SDL_AudioDeviceID, 0 = none
+  uint32_t rate_ = 0;
+  std::string error_;
+  // Both touched by the callback, under the device lock.
+  std::function<void(uint8_t*, size_t)> render_;
+  SpeakerTone tone_;
+};
+
+}  // namespace host::audio
