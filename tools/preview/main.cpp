@@ -1,0 +1,169 @@
+// quorvelin_preview: draws text screens to a PNG as a VGA shows them. Layers are put into an
+// empty 200-row text buffer in the order given, then the chosen rows are drawn.
+//
+//   quorvelin_preview -o menu.png --screen MainMenuScreen@1,1
+//   quorvelin_preview -o form.png --screen ReviewerFormScreen@1,1 --screen SoundHintScreen@25,19
+//   quorvelin_preview -o panel.png --rows 8-32 --screen CoderFormScreen@1,1 --screen
+//   SoundPanelScreen
+//
+// Layers:
+//   --screen NAME[@ROW,COL]   an embedded screen, decoded at its own cell unless ROW,COL is given
+//   --crunched FILE@ROW,COL   crunched bytes from a file, decoded there
+//   --art FILE[@ROW]          an ANSI or BIN art file, placed from ROW (default 1)
+//   --dump FILE[@ROW]         raw text memory (e.g. a 4000-byte screen dump), placed from ROW
+// Options:
+//   --rows FIRST-LAST   buffer rows to draw (default 1-25)
+//   --blink-hidden      draw blinking characters in their hidden phase
+//   --eight-dots        8-dot cells (640 pixels wide) instead of the VGA's 9
+//   --font FILE         a PSF 8x16 font (default: console-data's default8x16)
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "assets/screens.h"
+#include "screen/uncrunch.h"
+#include "tools/cruncher/art_reader.h"
+#include "tools/preview/png_writer.h"
+#include "tools/preview/psf_font.h"
+#include "tools/preview/text_picture.h"
+
+namespace {
+
+constexpr int kBufferRows = 200;
+constexpr size_t kRowBytes = 160;
+
+struct Place {
+  std::string what;
+  int row = 0, column = 0;  // 0: not given
+};
+
+// Splits "NAME@ROW,COL" or "NAME@ROW".
+Place ParsePlace(const std::string& arg) {
+  Place p;
+  const auto at = arg.rfind('@');
+  p.what = arg.substr(0, at);
+  if (at == std::string::npos) return p;
+  const std::string where = arg.substr(at + 1);
+  const auto comma = where.find(',');
+  try {
+    p.row = std::stoi(where.substr(0, comma));
+    if (comma != std::string::npos) p.column = std::stoi(where.substr(comma + 1));
+  } catch (const std::exception&) {
+    throw std::runtime_error("bad place '" + where + "' (expected ROW or ROW,COL)");
+  }
+  if (p.row < 1 || p.row > kBufferRows || p.column < 0 || p.column > 80) {
+    throw std::runtime_error("place '" + where + "' is off the text buffer");
+  }
+  return p;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(path + ": cannot open");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t Offset(int row, int column) {
+  return static_cast<size_t>(row - 1) * kRowBytes +
+         static_cast<size_t>(std::max(column, 1) - 1) * 2;
+}
+
+void PutScreen(std::vector<uint8_t>& text, const Place& p) {
+  for (const auto& resource : assets::ScreenResources()) {
+    if (resource.name == p.what) {
+      const int row = p.row ? p.row : resource.row;
+      const int column = p.column ? p.column : resource.column;
+      screen::UncrunchInto(text, Offset(row, column), resource.bytes);
+      return;
+    }
+  }
+  std::string names;
+  for (const auto& resource : assets::ScreenResources()) names += " " + std::string(resource.name);
+  throw std::runtime_error("no screen named '" + p.what + "'; there are:" + names);
+}
+
+void PutCells(std::vector<uint8_t>& text, int row, const std::vector<uint8_t>& cells) {
+  const size_t at = Offset(row, 1);
+  std::copy_n(cells.begin(), std::min(cells.size(), text.size() - at), text.begin() + at);
+}
+
+int Usage() {
+  std::cerr << "usage: quorvelin_preview -o OUT.png [--rows FIRST-LAST] [--blink-hidden] "
+               "[--eight-dots] [--font FILE]\n"
+               "       LAYER... with LAYER one of --screen NAME[@ROW,COL], --crunched "
+               "FILE@ROW,COL, --art FILE[@ROW], --dump FILE[@ROW]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string output, fontPath = tools::kDefaultFont;
+  int first = 1, last = 25;
+  tools::TextPictureOptions options;
+  std::vector<uint8_t> text(kBufferRows * kRowBytes, 0);
+  bool anyLayer = false;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      const bool hasValue = i + 1 < argc;
+      if (arg == "--blink-hidden") {
+        options.blinkVisible = false;
+      } else if (arg == "--eight-dots") {
+        options.nineDots = false;
+      } else if (!hasValue) {
+        return Usage();
+      } else if (arg == "-o" || arg == "--output") {
+        output = argv[++i];
+      } else if (arg == "--font") {
+        fontPath = argv[++i];
+      } else if (arg == "--rows") {
+        const std::string range = argv[++i];
+        if (std::sscanf(range.c_str(), "%d-%d", &first, &last) != 2 || first < 1 || last < first ||
+            last > kBufferRows) {
+          throw std::runtime_error("bad row range '" + range + "'");
+        }
+      } else if (arg == "--screen") {
+        PutScreen(text, ParsePlace(argv[++i]));
+        anyLayer = true;
+      } else if (arg == "--crunched") {
+        const Place p = ParsePlace(argv[++i]);
+        if (p.row == 0) throw std::runtime_error("--crunched needs FILE@ROW,COL");
+        screen::UncrunchInto(text, Offset(p.row, p.column), ReadBytes(p.what));
+        anyLayer = true;
+      } else if (arg == "--art") {
+        const Place p = ParsePlace(argv[++i]);
+        const tools::CellGrid grid = tools::ReadArtFile(p.what);
+        std::vector<uint8_t> cells;
+        for (int r = 1; r <= grid.Rows(); ++r) {
+          for (int c = 1; c <= tools::CellGrid::kColumns; ++c) {
+            cells.push_back(grid.At(c, r).character);
+            cells.push_back(grid.At(c, r).attribute);
+          }
+        }
+        PutCells(text, p.row ? p.row : 1, cells);
+        anyLayer = true;
+      } else if (arg == "--dump") {
+        const Place p = ParsePlace(argv[++i]);
+        PutCells(text, p.row ? p.row : 1, ReadBytes(p.what));
+        anyLayer = true;
+      } else {
+        return Usage();
+      }
+    }
+    if (output.empty() || !anyLayer) return Usage();
+    const tools::PsfFont font = tools::PsfFont::Load(fontPath);
+    const auto rows = std::span<const uint8_t>(text).subspan(Offset(first, 1));
+    tools::WritePng(output, tools::DrawTextPicture(rows, last - first + 1, font, options));
+  } catch (const std::exception& e) {
+    std::cerr << "quorvelin_preview: error: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
