@@ -1,28 +1,104 @@
-// quorvelin: the program on the virtual PC, shown by one of the front ends.
+// quorvelin: the application on the virtual PC, shown by one of the front ends: the terminal it
+// was started from (default), an SDL2 window (--window), or a headless scripted run.
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
-#include "app/demo.h"
+#include "app/quorvelin.h"
+#include "host/audio/sdl_audio_output.h"
 #include "host/headless/headless_host.h"
+#include "host/terminal/terminal_host.h"
+#include "host/window/window_host.h"
 
 namespace {
 
-constexpr const char* kVersion = "0.1.0";
+constexpr const char* kVersion = "1.0.0";
 
-int RunProgram(pc::Machine& machine) { return app::RunDemonstration(machine); }
+constexpr const char* kScriptHelp =
+    "Scripts are typed as they stand, plus names in angle brackets:\n"
+    "  <Enter> <Esc> <Tab> <Backspace> <Space> <F1>..<F12> <Up> <Down> <Left> <Right>\n"
+    "  <Home> <End> <PgUp> <PgDn> <Ins> <Del>, with modifiers such as <Ctrl-S> <Alt-D>\n"
+    "  <Shift-F1> <Ctrl-Left> <Alt-1>\n"
+    "  <Pause 500>        let 500 ms pass\n"
+    "  <Mouse 3 -1>       move the mouse 3 columns right, 1 row up\n"
+    "  <MouseDown left>   press a button (left/right/middle); <MouseUp left> releases\n"
+    "  <Dump> <Dump attr> print the screen (with attributes) once the program waits\n"
+    "  <Lt>               a literal '<'\n"
+    "Line breaks are ignored; lines starting with # are comments. Example:\n"
+    "  quorvelin --headless --keys '<Dump>3<Dump><Esc><Esc>'\n";
+
+// Runs the application on a machine with the host's sound card (when one opens) and keeps the
+// run-time error report, if any, for after the front end has given the terminal back.
+struct Application {
+  app::Settings settings;
+  bool withAudio = true;
+  std::string report;
+
+  int operator()(pc::Machine& machine) {
+    std::optional<host::audio::SdlAudioOutput> audio;
+    if (withAudio) audio.emplace(machine);
+    app::RunResult result = app::RunQuorvelin(machine, settings);
+    report = result.report;
+    return result.exitCode;
+  }
+};
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"Quorvelin - apply for membership of the Quorvelin BBS group.", "quorvelin"};
+  CLI::App cli{
+      "Quorvelin - apply for membership of the Quorvelin BBS group.\n"
+      "Choose a position, fill in the form, press F10 and upload the file it writes.",
+      "quorvelin"};
   cli.set_version_flag("--version", std::string("quorvelin ") + kVersion);
+  cli.footer(
+      "Settings come from built-in defaults, then a TOML file (--config, else ./quorvelin.toml,\n"
+      "else $XDG_CONFIG_HOME/quorvelin/config.toml) with the keys board_name, board_number and\n"
+      "guest_password, then QUORVELIN_BOARD_NAME, QUORVELIN_BOARD_NUMBER and\n"
+      "QUORVELIN_GUEST_PASSWORD, then the flags. Exit codes: 0 orderly end, 2 bad settings or\n"
+      "options, 128+n after signal n, a DOS error number when the application file cannot be\n"
+      "written (101 disk write error, 5 access denied, 3 path not found, 150 write protected).");
 
-  bool headless = false;
+  app::LaunchOptions launch;
+  app::AddOptions(cli, launch);
+
+  bool noMouse = false;
+  cli.add_flag("--no-mouse", noMouse, "No mouse driver; in a terminal, leave the mouse to it");
+
+  std::string charset = "utf8", colours;
+  auto* terminalGroup = cli.add_option_group("Terminal", "The terminal front end (the default)");
+  terminalGroup->add_option("--charset", charset, "Characters as utf8 or as raw cp437 bytes")
+      ->check(CLI::IsMember({"utf8", "cp437"}));
+  terminalGroup->add_option("--colours,--colors", colours,
+                            "Colour mode: truecolor, 256, 16 or mono (default: from COLORTERM, "
+                            "TERM and NO_COLOR)");
+
+  bool window = false, squarePixels = false, smooth = false, fullscreen = false;
+  std::string screenshotDir;
+  auto* windowGroup = cli.add_option_group("Window", "The SDL2 window front end");
+  windowGroup->add_flag("--window", window, "Show the program in a window, as a VGA monitor did");
+  windowGroup->add_flag("--square-pixels", squarePixels,
+                        "Show 720x400 with square pixels, not 4:3");
+  windowGroup->add_flag("--smooth", smooth, "Smooth scaling instead of whole pixels");
+  windowGroup->add_flag("--fullscreen", fullscreen, "Start in fullscreen (Alt-Enter toggles)");
+  windowGroup
+      ->add_option("--screenshot-dir", screenshotDir,
+                   "Where Print Screen or Ctrl-Alt-P writes PNG screenshots")
+      ->check(CLI::ExistingDirectory);
+
+  bool headless = false, dumpAtExit = false, scriptHelp = false;
   std::string keys, scriptFile, dumpFile;
-  bool dumpAtExit = false;
   uint32_t keyInterval = 40;
   auto* headlessGroup = cli.add_option_group("Headless", "Scripted runs on a virtual clock");
   headlessGroup->add_flag("--headless", headless,
@@ -34,34 +110,33 @@ int main(int argc, char** argv) {
   headlessGroup->add_flag("--dump-at-exit", dumpAtExit, "Dump the screen when the program ends");
   headlessGroup->add_option("--key-interval", keyInterval, "Virtual milliseconds between keys")
       ->check(CLI::Range(1u, 60000u));
-  bool scriptHelp = false;
   headlessGroup->add_flag("--help-script", scriptHelp, "Explain the script syntax and exit");
 
   CLI11_PARSE(cli, argc, argv);
 
   if (scriptHelp) {
-    std::cout
-        << "Scripts are typed as they stand, plus names in angle brackets:\n"
-           "  <Enter> <Esc> <Tab> <Backspace> <Space> <F1>..<F12> <Up> <Down> <Left> <Right>\n"
-           "  <Home> <End> <PgUp> <PgDn> <Ins> <Del>, with modifiers such as <Ctrl-S> <Alt-D>\n"
-           "  <Shift-F1> <Ctrl-Left> <Alt-1>\n"
-           "  <Pause 500>        let 500 ms pass\n"
-           "  <Mouse 3 -1>       move the mouse 3 columns right, 1 row up\n"
-           "  <MouseDown left>   press a button (left/right/middle); <MouseUp left> releases\n"
-           "  <Dump> <Dump attr> print the screen (with attributes) once the program waits\n"
-           "  <Lt>               a literal '<'\n"
-           "Line breaks are ignored; lines starting with # are comments.\n";
+    std::cout << kScriptHelp;
     return 0;
   }
 
-  if (!headless && (!keys.empty() || !scriptFile.empty())) headless = true;
-  if (headless) {
+  Application application;
+  if (auto error = app::ResolveSettings(launch, application.settings)) {
+    std::cerr << "quorvelin: " << *error << "\n";
+    return app::kSettingsErrorExitCode;
+  }
+  pc::MachineOptions machineOptions;
+  machineOptions.mouse = !noMouse;
+
+  int exitCode = 0;
+  if (headless || !keys.empty() || !scriptFile.empty()) {
     std::string text = keys;
     if (!scriptFile.empty()) {
-      std::ifstream in(scriptFile, std::ios::binary);
-      std::stringstream buffer;
-      buffer << in.rdbuf();
-      text += buffer.str();
+      auto file = ReadFile(scriptFile);
+      if (!file) {
+        std::cerr << "quorvelin: cannot read the script " << scriptFile << "\n";
+        return 2;
+      }
+      text += *file;
     }
     auto parsed = host::headless::ParseScript(text);
     if (!parsed.error.empty()) {
@@ -77,14 +152,36 @@ int main(int argc, char** argv) {
     if (!dumpFile.empty()) {
       dumpStream.open(dumpFile, std::ios::binary | std::ios::trunc);
       if (!dumpStream) {
-        std::cerr << "quorvelin: cannot write dumps to " << dumpFile << "\n";
+        std::cerr << "quorvelin: cannot write screen dumps to " << dumpFile << "\n";
         return 2;
       }
       options.dumpOut = &dumpStream;
     }
-    return host::headless::RunHeadless(options, RunProgram).exitCode;
+    // The virtual clock runs far faster than real time: no sound card.
+    application.withAudio = false;
+    exitCode = host::headless::RunHeadless(options, std::ref(application), machineOptions).exitCode;
+  } else if (window) {
+    host::window::WindowOptions options;
+    options.aspect43 = !squarePixels;
+    options.smoothScaling = smooth;
+    options.fullscreen = fullscreen;
+    options.mouse = !noMouse;
+    if (!screenshotDir.empty()) options.screenshotDir = screenshotDir;
+    exitCode = host::window::RunInWindow(options, std::ref(application), machineOptions);
+  } else {
+    host::terminal::TerminalOptions options;
+    options.mouse = !noMouse;
+    options.charset =
+        charset == "cp437" ? host::terminal::Charset::Cp437 : host::terminal::Charset::Utf8;
+    if (!colours.empty()) {
+      options.colours = host::terminal::ParseColourMode(colours);
+      if (!options.colours) {
+        std::cerr << "quorvelin: --colours takes truecolor, 256, 16 or mono\n";
+        return 2;
+      }
+    }
+    exitCode = host::terminal::RunInTerminal(options, std::ref(application), machineOptions);
   }
-
-  std::cerr << "quorvelin: no interactive front end is built yet; use --headless with --keys\n";
-  return 2;
+  if (!application.report.empty()) std::cerr << application.report << "\n";
+  return exitCode;
 }
