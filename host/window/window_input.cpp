@@ -201,6 +201,7 @@ WindowInput::Action WindowInput::KeyDown(const SDL_KeyboardEvent& key) {
 
   const auto bios = pc::TranslateKey(info->key, mods);
   if (!bios) return Action::None;
+  textTaken_ = true;  // the keystroke is delivered; a text event for it would type it twice
   return Push(bios->ascii, bios->scan) ? Action::Delivered : Action::None;
 }
 
@@ -235,8 +236,10 @@ WindowInput::Action WindowInput::Motion(int dx, int dy) {
   if (!mouse_) return Action::None;
   restX_ += dx * scaleX_;
   restY_ += dy * scaleY_;
-  const int mickeysX = static_cast<int>(std::trunc(restX_));
-  const int mickeysY = static_cast<int>(std::trunc(restY_));
+  // Whole mickeys only; the tolerance keeps sums like 9 x 8/9 from rounding down to 7.
+  auto whole = [](double v) { return static_cast<int>(std::trunc(v + std::copysign(1e-6, v))); };
+  const int mickeysX = whole(restX_);
+  const int mickeysY = whole(restY_);
   restX_ -= mickeysX;
   restY_ -= mickeysY;
   if (mickeysX == 0 && mickeysY == 0) return Action::None;
