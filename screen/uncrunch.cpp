@@ -1,6 +1,8 @@
 #include "screen/uncrunch.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -14,115 +16,170 @@ namespace {
 constexpr size_t kCellBytes = 2;
 constexpr size_t kRowBytes = 160;
 
-// Writes `count` cells of (character, attribute) from `dst`; the caller has checked the room.
-void FillCells(uint8_t* dst, size_t count, uint8_t character, uint8_t attribute) {
+constexpr uint8_t ApplyColourCode(uint8_t attribute, uint8_t code) {
+  return code <= crunch::kLastForeground
+             ? static_cast<uint8_t>((attribute & 0xF0) | code)
+             : static_cast<uint8_t>((attribute & 0x8F) | ((code - crunch::kBackground) << 4));
+}
+
+// Writes `count` equal cells from `dst`, none beyond the last one (what lies after a run keeps
+// what it held). The caller has checked the room. The last store may overlap the one before,
+// which is harmless as every cell is the same.
+inline void FillCells(uint8_t* dst, size_t count, uint16_t cell) {
+  const size_t bytes = count * kCellBytes;
 #if defined(__SSE2__)
   if (count >= 8) {
-    // Every cell is the same, so a last block that overlaps the previous one is harmless.
-    const __m128i cells = _mm_set1_epi16(static_cast<short>(character | attribute << 8));
-    const size_t bytes = count * kCellBytes;
+    const __m128i eight = _mm_set1_epi16(static_cast<short>(cell));
     for (size_t i = 0; i + 16 < bytes; i += 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), cells);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), eight);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + bytes - 16), cells);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + bytes - 16), eight);
     return;
   }
 #endif
-  for (size_t i = 0; i < count; ++i) {
-    dst[2 * i] = character;
-    dst[2 * i + 1] = attribute;
+  const uint64_t four = cell * 0x0001000100010001ULL;
+  if (count >= 4) {
+    for (size_t i = 0; i + 8 < bytes; i += 8) std::memcpy(dst + i, &four, 8);
+    std::memcpy(dst + bytes - 8, &four, 8);
+  } else if (count >= 2) {
+    std::memcpy(dst, &four, 4);
+    std::memcpy(dst + bytes - 4, &four, 4);
+  } else if (count == 1) {
+    std::memcpy(dst, &cell, 2);
   }
 }
 
 #if defined(__SSE2__)
-// 16 bytes of FFh then 16 of 00h: a load at 16 - k gives a mask of the first k bytes.
-alignas(16) constexpr uint8_t kPrefixMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+inline __m128i Broadcast(uint8_t attribute) {
+  const __m128i four = _mm_cvtsi32_si128(static_cast<int>(attribute * 0x01010101u));
+  return _mm_unpacklo_epi32(four, four);
+}
+
+// Stores the `count` (1-7) cells for the characters at `chars`, whose first four cells are
+// already in `cells`, with stores of exactly those cells: what follows them keeps what it held.
+// Overlapping stores cover the odd counts; the later cells are interleaved again from the source.
+inline void StoreCells(uint8_t* dst, const uint8_t* chars, __m128i cells, size_t count,
+                       __m128i attributes) {
+  if (count >= 4) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), cells);
+    uint32_t last4;
+    std::memcpy(&last4, chars + count - 4, 4);
+    const __m128i tail = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(last4)), attributes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 2 * count - 8), tail);
+  } else if (count >= 2) {
+    const uint32_t first2 = static_cast<uint32_t>(_mm_cvtsi128_si32(cells));
+    std::memcpy(dst, &first2, 4);
+    uint16_t last2;
+    std::memcpy(&last2, chars + count - 2, 2);
+    const uint32_t tail = static_cast<uint32_t>(
+        _mm_cvtsi128_si32(_mm_unpacklo_epi8(_mm_cvtsi32_si128(last2), attributes)));
+    std::memcpy(dst + 2 * count - 4, &tail, 4);
+  } else {
+    const uint16_t first = static_cast<uint16_t>(_mm_cvtsi128_si32(cells));
+    std::memcpy(dst, &first, 2);
+  }
+}
 #endif
 
 }  // namespace
 
 void UncrunchInto(std::span<uint8_t> text, size_t offset, CrunchedScreen source) {
-  const uint8_t* p = source.data();
-  const uint8_t* const end = p + source.size();
+  const uint8_t* const src = source.data();
+  const size_t length = source.size();
   uint8_t* const base = text.data();
   const size_t size = text.size();
-  // The line start never moves back, and a cell is never before it: once it has left the buffer
+  // The line start never moves back and no cell lies before it: once it has left the buffer,
   // nothing more can be written.
+  if (offset >= size) return;
   size_t lineStart = offset;
   size_t cell = offset;
+  size_t i = 0;
   uint8_t attribute = 0;
+
 #if defined(__SSE2__)
-  const __m128i kControlMax = _mm_set1_epi8(0x1F);
-  __m128i attributes = _mm_setzero_si128();
+  // A block of eight source bytes may start at index i while i <= lastBlock (it lies inside the
+  // source) and cell <= lastBlockCell (its sixteen destination bytes lie inside the buffer).
+  const ptrdiff_t lastBlock = static_cast<ptrdiff_t>(length) - 8;
+  const ptrdiff_t lastBlockCell = static_cast<ptrdiff_t>(size) - 16;
+  const auto blockFits = [&] {
+    return static_cast<ptrdiff_t>(i) <= lastBlock && static_cast<ptrdiff_t>(cell) <= lastBlockCell;
+  };
+  const __m128i kLastCode = _mm_set1_epi8(crunch::kFirstCharacter - 1);
 #endif
 
-  while (p != end && lineStart < size) {
+  while (i < length) {
+    const uint8_t b = src[i];
+    if (b >= crunch::kFirstCharacter) {
 #if defined(__SSE2__)
-    // Printable characters eight at a time: a run of them is interleaved with the attribute and
-    // stored in one go; a block cut short by a code keeps the cells beyond the last character.
-    while (end - p >= 8 && cell + 16 <= size) {
-      const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-      const __m128i isCode = _mm_cmpeq_epi8(_mm_min_epu8(chars, kControlMax), chars);
-      const unsigned codes = static_cast<unsigned>(_mm_movemask_epi8(isCode)) & 0xFF;
-      const __m128i cells = _mm_unpacklo_epi8(chars, attributes);
-      __m128i* const dst = reinterpret_cast<__m128i*>(base + cell);
-      if (codes == 0) {
-        _mm_storeu_si128(dst, cells);
-        p += 8;
-        cell += 16;
+      if (blockFits()) {
+        // Printable characters eight at a time, interleaved with the attribute. Colour codes
+        // between them, the common case in art, are taken here too; any other code, or the
+        // end of the room for whole blocks, goes back to the byte-wise loop.
+        __m128i attributes = Broadcast(attribute);
+        for (;;) {
+          const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+          const __m128i isCode = _mm_cmpeq_epi8(_mm_min_epu8(chars, kLastCode), chars);
+          // Lanes 8-15 were loaded as zero and count as codes, so this is at most 8.
+          const size_t printable =
+              static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(isCode))));
+          const __m128i cells = _mm_unpacklo_epi8(chars, attributes);
+          if (printable == 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(base + cell), cells);
+            i += 8;
+            cell += 16;
+            if (!blockFits()) break;
+            continue;
+          }
+          if (printable != 0) StoreCells(base + cell, src + i, cells, printable, attributes);
+          i += printable;
+          cell += 2 * printable;
+          // src[i] is the code that ended the block, inside the source.
+          uint8_t code = src[i];
+          if (code > crunch::kLastBackground) break;
+          do {
+            attribute = ApplyColourCode(attribute, code);
+            ++i;
+            code = static_cast<ptrdiff_t>(i) <= lastBlock ? src[i] : uint8_t{0};
+          } while (code <= crunch::kLastBackground && static_cast<ptrdiff_t>(i) <= lastBlock);
+          if (code < crunch::kFirstCharacter || !blockFits()) break;
+          attributes = Broadcast(attribute);
+        }
         continue;
       }
-      const unsigned printable = static_cast<unsigned>(__builtin_ctz(codes));
-      if (printable != 0) {
-        const __m128i keep =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefixMask + 16 - 2 * printable));
-        const __m128i old = _mm_loadu_si128(dst);
-        _mm_storeu_si128(dst,
-                         _mm_or_si128(_mm_and_si128(keep, cells), _mm_andnot_si128(keep, old)));
-        p += printable;
-        cell += 2 * printable;
-      }
-      break;
-    }
 #endif
-    const uint8_t b = *p++;
-    if (b >= crunch::kFirstCharacter) {
-      if (cell + kCellBytes <= size) {
-        base[cell] = b;
-        base[cell + 1] = attribute;
+      for (; i < length && src[i] >= crunch::kFirstCharacter; ++i, cell += kCellBytes) {
+        if (cell + kCellBytes <= size) {
+          base[cell] = src[i];
+          base[cell + 1] = attribute;
+        }
       }
-      cell += kCellBytes;
       continue;
     }
-    if (b <= crunch::kLastForeground) {
-      attribute = static_cast<uint8_t>((attribute & 0xF0) | b);
-    } else if (b <= crunch::kLastBackground) {
-      attribute = static_cast<uint8_t>((attribute & 0x8F) | ((b - crunch::kBackground) << 4));
+    ++i;
+    if (b <= crunch::kLastBackground) {
+      attribute = ApplyColourCode(attribute, b);
     } else if (b == crunch::kLineAdvance) {
       lineStart += kRowBytes;
       cell = lineStart;
-      continue;
+      if (lineStart >= size) return;
     } else if (b == crunch::kSpaceRun || b == crunch::kCharRun) {
       // A run cut off by the end of the stream (only a damaged file has one) ends the decoding.
       const size_t operands = b == crunch::kSpaceRun ? 1 : 2;
-      if (static_cast<size_t>(end - p) < operands) break;
-      const size_t count = size_t{p[0]} + 1;
-      const uint8_t character = b == crunch::kSpaceRun ? uint8_t{' '} : p[1];
-      p += operands;
-      if (cell < size) {
-        FillCells(base + cell, std::min(count, (size - cell) / kCellBytes), character, attribute);
+      if (length - i < operands) return;
+      const size_t count = size_t{src[i]} + 1;
+      const uint8_t character = b == crunch::kSpaceRun ? uint8_t{' '} : src[i + 1];
+      i += operands;
+      const uint16_t value = static_cast<uint16_t>(character | attribute << 8);
+      if (cell + count * kCellBytes <= size) {
+        FillCells(base + cell, count, value);
+      } else if (cell < size) {
+        FillCells(base + cell, (size - cell) / kCellBytes, value);
       }
       cell += count * kCellBytes;
-      continue;
     } else if (b == crunch::kBlinkToggle) {
       attribute ^= 0x80;
-    } else {
-      continue;  // 1Ch-1Fh: no meaning
     }
-#if defined(__SSE2__)
-    attributes = _mm_set1_epi8(static_cast<char>(attribute));
-#endif
+    // 1Ch-1Fh have no meaning.
   }
 }
 

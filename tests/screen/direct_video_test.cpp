@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,10 @@ class DirectVideoTest : public testing::Test {
   }
 
   pc::VirtualClock clock;
-  pc::Machine machine{clock};
+  // On the heap: a megabyte inside the fixture puts the parameterised test's interface too far
+  // from the object's start for the sanitizer's type check.
+  std::unique_ptr<pc::Machine> ownMachine = std::make_unique<pc::Machine>(clock);
+  pc::Machine& machine = *ownMachine;
 };
 
 TEST(Attributes, MakeAttribute) {

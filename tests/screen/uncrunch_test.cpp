@@ -211,6 +211,70 @@ TEST(Decoder, ContinuesAfterRunningOffTheEndWhenALineAdvanceComesBack) {
   EXPECT_EQ(FirstDifference(s.actual, s.expected), "");
 }
 
+// The decoder byte by byte as the format describes it, for comparing the real one against on
+// streams no table covers: every mix of codes, characters and runs at every alignment.
+void ReferenceDecode(std::vector<uint8_t>& text, size_t offset, const std::vector<uint8_t>& s) {
+  uint8_t attribute = 0;
+  size_t lineStart = offset, cell = offset;
+  auto put = [&](uint8_t c) {
+    if (cell + 2 <= text.size()) {
+      text[cell] = c;
+      text[cell + 1] = attribute;
+    }
+    cell += 2;
+  };
+  for (size_t i = 0; i < s.size(); ++i) {
+    const uint8_t b = s[i];
+    if (b >= 0x20) {
+      put(b);
+    } else if (b <= 0x0F) {
+      attribute = uint8_t((attribute & 0xF0) | b);
+    } else if (b <= 0x17) {
+      attribute = uint8_t((attribute & 0x8F) | ((b - 0x10) << 4));
+    } else if (b == 0x18) {
+      lineStart += 160;
+      cell = lineStart;
+    } else if (b == 0x19 && i + 1 < s.size()) {
+      for (int n = s[++i]; n >= 0; --n) put(' ');
+    } else if (b == 0x1A && i + 2 < s.size()) {
+      const int n = s[++i];
+      const uint8_t c = s[++i];
+      for (int k = n; k >= 0; --k) put(c);
+    } else if (b == 0x19 || b == 0x1A) {
+      break;
+    } else if (b == 0x1B) {
+      attribute ^= 0x80;
+    }
+  }
+}
+
+TEST(Decoder, AgreesWithTheByteWiseDecoderOnMixedStreams) {
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    // Mostly characters with colour codes between them, some runs, line advances and others.
+    std::vector<uint8_t> stream(next(120));
+    for (uint8_t& b : stream) {
+      const uint32_t kind = next(20);
+      b = kind < 12    ? uint8_t(0x20 + next(0xE0))
+          : kind < 15  ? uint8_t(next(16))
+          : kind < 17  ? uint8_t(0x10 + next(8))
+          : kind == 17 ? uint8_t(0x18 + next(8))
+                       : uint8_t(next(24));
+    }
+    const size_t size = next(4) == 0 ? next(64) : 160 * (1 + next(4)) + next(3);
+    const size_t offset = next(size + 8);
+    std::vector<uint8_t> expected(size), actual(size);
+    for (size_t k = 0; k < size; ++k) expected[k] = actual[k] = uint8_t(next(256));
+    ReferenceDecode(expected, offset, stream);
+    UncrunchInto(actual, offset, stream);
+    ASSERT_EQ(actual, expected) << "round " << round << ", size " << size << ", offset " << offset;
+  }
+}
+
 class UncrunchScreenTest : public testing::Test {
  protected:
   uint8_t* Text(int column, int row) {
