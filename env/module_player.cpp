@@ -303,30 +303,34 @@ void AdvancePatternRow(PlaybackChannel& ch) {
   if (++ch.patternRow >= ch.patternRows) RestartStream(ch);
 }
 
-// Envelope and pitch for one tick.
+// A note's first tick sounds at its own pitch and full volume (or the first step of its attack);
+// decay, glide, slide and sweep act from the second tick on.
 void UpdateVoice(const PlaybackContext& c, PlaybackChannel& ch) {
   if (ch.data == nullptr) return;
+  const bool started = ch.noteTicks > 0;
   if (ch.attacking) {
     ch.envelope = static_cast<uint16_t>(std::min<int>(ch.envelope + ch.attack, ch.envelopeTop));
     ch.attacking = ch.envelope < ch.envelopeTop;
-  } else if (ch.decay != 0 && ch.envelope > ch.envelopeFloor) {
+  } else if (started && ch.decay != 0 && ch.envelope > ch.envelopeFloor) {
     ch.envelope = static_cast<uint16_t>(std::max<int>(ch.envelope - ch.decay, ch.envelopeFloor));
   }
   if (ch.envelope == 0 && !ch.attacking) {
     SilenceVoice(ch);  // died away
     return;
   }
-  if (ch.pitch < ch.targetPitch) {
-    ch.pitch = static_cast<int16_t>(std::min<int>(ch.pitch + ch.glide, ch.targetPitch));
-  } else if (ch.pitch > ch.targetPitch) {
-    ch.pitch = static_cast<int16_t>(std::max<int>(ch.pitch - ch.glide, ch.targetPitch));
+  if (started) {
+    if (ch.pitch < ch.targetPitch) {
+      ch.pitch = static_cast<int16_t>(std::min<int>(ch.pitch + ch.glide, ch.targetPitch));
+    } else if (ch.pitch > ch.targetPitch) {
+      ch.pitch = static_cast<int16_t>(std::max<int>(ch.pitch - ch.glide, ch.targetPitch));
+    }
+    if (ch.slide != 0) {
+      ch.pitch = static_cast<int16_t>(std::clamp(ch.pitch + ch.slide, 0, kMaxPitch));
+      ch.targetPitch = ch.pitch;
+    }
+    ch.sweepOffset =
+        static_cast<int16_t>(std::clamp(ch.sweepOffset + ch.sweep, -kMaxPitch, kMaxPitch));
   }
-  if (ch.slide != 0) {
-    ch.pitch = static_cast<int16_t>(std::clamp(ch.pitch + ch.slide, 0, kMaxPitch));
-    ch.targetPitch = ch.pitch;
-  }
-  ch.sweepOffset =
-      static_cast<int16_t>(std::clamp(ch.sweepOffset + ch.sweep, -kMaxPitch, kMaxPitch));
   int pitch = ch.pitch + ch.sweepOffset;
   if (ch.arpeggioUp1 != 0 || ch.arpeggioUp2 != 0) {
     const int phase = ch.noteTicks % 3;
@@ -348,9 +352,7 @@ void StartTick(PlaybackContext& c) {
   }
   for (uint8_t i = 0; i < c.channelCount; ++i) UpdateVoice(c, c.channels[i]);
 
-  const uint32_t total = c.rate + c.tickRemainder;
-  c.tickSamplesLeft = total / c.tickRate;
-  c.tickRemainder = total % c.tickRate;
+  c.tickSamplesLeft = c.tickLength;
   ++c.ticksPlayed;
 
   if (++c.tick >= c.speed) {
@@ -478,6 +480,9 @@ uint16_t StartPlayback(PlaybackContext& context, std::span<const uint8_t> memory
     return check;
   }
   c.rate = rate;
+  // A tick is a whole number of samples (258 at 18050 Hz: 69.96 ticks a second), so the song
+  // takes the same samples every time round and a loop repeats sample for sample.
+  c.tickLength = (rate + c.tickRate / 2) / c.tickRate;
   c.VolumeFactor = static_cast<uint8_t>(Byte(c, mf::kVolume) * 4 - 1);
   c.Amplification = Byte(c, mf::kAmplification);
   for (PlaybackChannel& ch : c.channels) {

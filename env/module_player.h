@@ -89,8 +89,8 @@ struct PlaybackContext {
   // Output timing.
   uint32_t rate;             // output samples per second, 1000..65535
   uint32_t tickRate;         // ticks per second, kMinTickRate..kMaxTickRate
-  uint32_t tickRemainder;    // rate * ticks modulo tickRate so far, 0..tickRate-1
-  uint32_t tickSamplesLeft;  // output samples left in the current tick, 0..rate/tickRate+1
+  uint32_t tickLength;       // output samples per tick: rate / tickRate rounded, 5..3277
+  uint32_t tickSamplesLeft;  // output samples left in the current tick, 0..tickLength
 
   // Song position.
   uint8_t order;         // current order, 0..orderCount-1
