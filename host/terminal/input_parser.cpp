@@ -190,11 +190,8 @@ void InputParser::Expire(pc::Nanos now, std::vector<InputEvent>& out) {
 void InputParser::Feed(std::string_view bytes, pc::Nanos now, std::vector<InputEvent>& out) {
   Expire(now, out);
   for (char c : bytes) {
-    const State before = state_;
     Byte(static_cast<uint8_t>(c), out);
-    if (state_ != State::Ground && (before == State::Ground || state_ == State::Escape)) {
-      started_ = now;
-    }
+    if (state_ != State::Ground) started_ = now;  // the timeout runs from the latest byte
   }
 }
 
@@ -314,15 +311,26 @@ void InputParser::Byte(uint8_t b, std::vector<InputEvent>& out) {
         sequence_.clear();
         return;
       }
-      if (b >= 0x20 && b <= 0x3F && sequence_.size() < kMaxSequence) {
-        sequence_.push_back(static_cast<char>(b));
+      if (b >= 0x20 && b <= 0x3F) {
+        if (sequence_.size() < kMaxSequence) {
+          sequence_.push_back(static_cast<char>(b));
+        } else {
+          state_ = State::CsiOverlong;
+        }
         return;
       }
       // Not part of a sequence: drop what was collected and take the byte afresh.
       state_ = State::Ground;
       sequence_.clear();
-      if (b >= 0x20 && b <= 0x3F) return;
       return Ground(b, out);
+
+    case State::CsiOverlong:
+      // Garbage: skipped up to its final byte, which is dropped with it.
+      if (b >= 0x20 && b <= 0x3F) return;
+      state_ = State::Ground;
+      sequence_.clear();
+      if (b < 0x20 || b > 0x7E) Ground(b, out);
+      return;
 
     case State::Ss3:
       if ((b >= '0' && b <= '9') || b == ';') {

@@ -4,7 +4,7 @@
 // terminal's answers to queries. Understands plain bytes and UTF-8 (or raw CP437), Esc prefixes
 // for Alt, xterm cursor and function keys with modifiers, modifyOtherKeys, the kitty keyboard
 // protocol (CSI u), SGR and X10 mouse reports. A lone Esc is a key once nothing has followed it
-// for kEscapeTimeout; an incomplete sequence that times out is dropped, never typed.
+// for kEscapeTimeout; an incomplete sequence that stalls that long is dropped, never typed.
 
 #include <cstdint>
 #include <string>
@@ -52,7 +52,7 @@ class InputParser {
   void Expire(pc::Nanos now, std::vector<InputEvent>& out);
 
  private:
-  enum class State { Ground, Escape, Csi, Ss3, String, StringEscape, Utf8, X10Mouse };
+  enum class State { Ground, Escape, Csi, CsiOverlong, Ss3, String, StringEscape, Utf8, X10Mouse };
 
   void Byte(uint8_t b, std::vector<InputEvent>& out);
   void Ground(uint8_t b, std::vector<InputEvent>& out);

@@ -57,10 +57,7 @@ TerminalSession::TerminalSession(const TerminalOptions& options)
   frame_.reserve(16384);
 }
 
-TerminalSession::~TerminalSession() {
-  Finish(false);
-  if (machine_) machine_->Con().onWrite = nullptr;
-}
+TerminalSession::~TerminalSession() { Finish(false); }
 
 void TerminalSession::Start() {
   if (options_.handleSignals) signals_ = std::make_unique<SignalWatch>(tty_);

@@ -5,6 +5,7 @@
 // frame, only when it changed or the blink phase of a visible blinking cell flipped. A program
 // that only waits for a key sleeps in poll() without a timeout.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -34,7 +35,8 @@ class TerminalSession : public pc::Clock {
 
   // Raw mode and signal handlers. Prints nothing.
   void Start();
-  // The machine this clock drives; its console is shown as lines until the first mode set.
+  // The machine this clock drives; its console is shown as lines until the first mode set. The
+  // machine must not outlive the session (its console observer calls the session).
   void Attach(pc::Machine& machine);
   // Ends the run: leaves the alternate screen, prints the final picture when asked to (and the
   // program got as far as setting a mode), restores the terminal. Never throws.
@@ -44,9 +46,10 @@ class TerminalSession : public pc::Clock {
   void WaitUntil(pc::Nanos deadline, bool wakeOnInput) override;
 
   // Counters for tests and benchmarks.
-  uint64_t FramesSent() const { return framesSent_; }
-  uint64_t BytesSent() const { return bytesSent_; }
-  uint64_t Wakeups() const { return wakeups_; }
+  // (Atomic so that a test may read them while the program runs on another thread.)
+  uint64_t FramesSent() const { return framesSent_.load(std::memory_order_relaxed); }
+  uint64_t BytesSent() const { return bytesSent_.load(std::memory_order_relaxed); }
+  uint64_t Wakeups() const { return wakeups_.load(std::memory_order_relaxed); }
   bool KeyboardProtocol() const { return keyboardProtocol_; }
   // Whether the session ended the run itself (signal, hang-up) by throwing pc::Shutdown.
   bool ShutDown() const { return shutDown_; }
@@ -100,7 +103,7 @@ class TerminalSession : public pc::Clock {
   bool outputGone_ = false;
   bool shutDown_ = false;
   bool suspended_ = false;
-  uint64_t framesSent_ = 0, bytesSent_ = 0, wakeups_ = 0;
+  std::atomic<uint64_t> framesSent_{0}, bytesSent_{0}, wakeups_{0};
 };
 
 }  // namespace host::terminal
