@@ -7,6 +7,8 @@ COLUMNS = 80
 
 
 def attr(fg, bg=0, blink=False):
+    if not (0 <= fg < 16 and 0 <= bg < 8):
+        raise ValueError(f"no text attribute has foreground {fg} on background {bg}")
     return (0x80 if blink else 0) | (bg << 4) | fg
 
 

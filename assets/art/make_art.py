@@ -20,32 +20,148 @@ BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY = range(8)
 DGREY, LBLUE, LGREEN, LCYAN, LRED, LMAGENTA, YELLOW, WHITE = range(8, 16)
 
 
-def logo(canvas, col, row, gradient):
-    """Stamps the QUORVELIN letters with one colour per pixel row."""
-    pixels = logo_font.word_bitmap("QUORVELIN")
-    coloured = []
-    for y, line in enumerate(pixels):
-        coloured.append("".join("%x" % gradient[y] if p == "#" else "." for p in line))
-    cells = bitmap_cells(coloured, {("%x" % i): i for i in range(16)})
-    stamp(canvas, col, row, cells)
+def logo(canvas, col, row, bands, narrow=False, shadow=None, word="QUORVELIN", last_col=80):
+    """Stamps the QUORVELIN letters. `bands` gives each text row's face: a colour for solid
+    blocks, or (shade character, foreground, background, colour of half blocks) for a row that
+    blends two colours. `shadow` (a dark colour) drops a shade one cell right and half a cell
+    down from the letters."""
+    px = logo_font.word_bitmap(word, narrow=narrow)
+    height, width = len(px), len(px[0])
+    on = lambda x, y: 0 <= y < height and 0 <= x < width and px[y][x] == "#"
+    dark = lambda x, y: shadow is not None and not on(x, y) and on(x - 1, y - 1)
+    for y in range((height + 2) // 2):
+        band = bands[min(y, len(bands) - 1)]
+        if isinstance(band, int):
+            full, half = (0xDB, attr(band)), band
+        else:
+            shade, fg, bg, half = band
+            full = (shade, attr(fg, bg))
+        for x in range(min(width + 1, last_col - col + 1)):
+            top, bottom = on(x, 2 * y), on(x, 2 * y + 1)
+            if top and bottom:
+                canvas.set(col + x, row + y, *full)
+            elif top:
+                canvas.set(col + x, row + y, 0xDF, attr(half, shadow if dark(x, 2 * y + 1) and shadow < 8 else 0))
+            elif bottom:
+                canvas.set(col + x, row + y, 0xDC, attr(half, shadow if dark(x, 2 * y) and shadow < 8 else 0))
+            elif dark(x, 2 * y) and dark(x, 2 * y + 1):
+                canvas.set(col + x, row + y, 0xB0, attr(shadow))
+            elif dark(x, 2 * y):
+                canvas.set(col + x, row + y, 0xDF, attr(shadow))
+            elif dark(x, 2 * y + 1):
+                canvas.set(col + x, row + y, 0xDC, attr(shadow))
 
 
-GRADIENT = [WHITE, WHITE, LCYAN, LCYAN, LCYAN, LCYAN, CYAN, CYAN, CYAN, CYAN, LBLUE, LBLUE,
-            BLUE, BLUE]
+# Chrome: bright top, a blue horizon, a bright foot.
+ICE = [WHITE, LCYAN, (0xB1, LCYAN, CYAN, LCYAN), CYAN, (0xB2, BLUE, CYAN, CYAN), LBLUE,
+       (0xB1, LCYAN, BLUE, LBLUE), LCYAN]
+
+
+def rail(canvas, row, char, colours, first=1, last=80):
+    """A horizontal line of `char` that brightens towards its middle: `colours` from the ends
+    inwards, each taking an equal share of each half."""
+    width = last - first + 1
+    for i in range(width):
+        d = min(i, width - 1 - i)  # distance from the nearer end
+        band = min(len(colours) - 1, d * 2 * len(colours) // width)
+        canvas.text(first + i, row, char, attr(colours[band]))
+
+
+def centered(canvas, row, parts):
+    """Writes (text, attribute) pairs centred on the 80 columns."""
+    width = sum(len(t) for t, _ in parts)
+    return canvas.runs(1 + (80 - width) // 2, row, parts)
 
 
 def main_menu():
     c = Canvas(24)
-    logo(c, 5, 4, GRADIENT)
-    c.text(1, 20, "─" * 80, attr(BLUE))
-    c.text(MENU_QUESTION_COLUMN, 21, MENU_QUESTION, attr(GREY))
-    c.text(1, 22, "─" * 80, attr(BLUE))
+    logo(c, 2, 4, ICE, shadow=DGREY)
+    tag = [("m e m b e r s h i p", attr(LCYAN)), ("   ", attr(GREY)),
+           ("a p p l i c a t i o n", attr(CYAN))]
+    rail(c, 15, "─", [BLACK, DGREY, BLUE, LBLUE], 2, 79)
+    centered(c, 15, [("[ ", attr(LBLUE))] + tag + [(" ]", attr(LBLUE))])
+    rail(c, 20, "─", [DGREY, BLUE, BLUE, LBLUE])
+    c.runs(MENU_QUESTION_COLUMN, 21, [("Which Position In ", attr(GREY)), ("Quorvelin", attr(WHITE)),
+                                      (" Are You Applying For?", attr(GREY))])
+    rail(c, 22, "─", [DGREY, BLUE, BLUE, LBLUE])
     for i, (label, column) in enumerate(MENU_ITEMS):
-        c.runs(column, 23, [(label[:3], attr(WHITE)), (label[3:], attr(LCYAN))])
+        c.runs(column, 23, [(label[:3], attr(LBLUE)), (label[3:], attr(GREY))])
         if i < 5:
-            c.text(column + len(label), 23, "─", attr(BLUE))
-    c.text(1, 24, "─" * 80, attr(BLUE))
+            c.text(column + len(label), 23, "─", attr(DGREY))
+    rail(c, 24, "─", [DGREY, BLUE, BLUE, LBLUE])
     return c
+
+
+SHADES = "█▓▒░"
+# The edge pillars' colour on each row of a form, top to bottom.
+PILLAR = {r: c for r, c in zip(range(2, 25), [LCYAN, LCYAN, CYAN, CYAN, CYAN, LBLUE, LBLUE, BLUE,
+                                              BLUE, BLUE, BLUE, LBLUE, LBLUE, CYAN, CYAN, LBLUE,
+                                              LBLUE, BLUE, BLUE, BLUE, BLUE, DGREY, DGREY])}
+
+
+def free_columns(spec):
+    """Per row, the columns that the form's texts and answer fields use, with a blank cell of
+    margin on either side."""
+    used = {r: set() for r in range(1, 26)}
+    def take(col, row, length):
+        used[row].update(range(col - 1, col + length + 1))
+    for label, (col, row, length) in zip(GENERAL_LABELS, GENERAL_FIELDS):
+        take(LABEL_COLON_COLUMN - len(label) + 1, row, len(label))
+        take(col, row, length)
+    for col, row, length in spec["fields"]:
+        take(col, row, length)
+    for row, col, text in spec["questions"]:
+        take(col, row, len(text))
+    if spec["heading"]:
+        take(9, 12, len(spec["heading"]))
+    take(9, spec["sysop_row"], len(SYSOP_HEADING))
+    return used
+
+
+def bar(c, col, first, last, width=3, shadow=DGREY):
+    """A vertical chrome bar of `width` columns from row `first` to `last`: the logo's bands
+    stretched over its height, half-block caps at both ends and a drop shadow on its right."""
+    rows = last - first + 1
+    for i in range(rows):
+        band = ICE[min(len(ICE) - 1, i * len(ICE) // rows)]
+        if isinstance(band, int):
+            full, half = (0xDB, attr(band)), band
+        else:
+            full, half = (band[0], attr(band[1], band[2])), band[3]
+        for x in range(width):
+            if i == 0:
+                c.set(col + x, first, 0xDC, attr(half))
+            elif i == rows - 1:
+                c.set(col + x, last, 0xDF, attr(half))
+            else:
+                c.set(col + x, first + i, *full)
+        if i > 0:
+            c.set(col + width, first + i, 0xB0 if i < rows - 1 else 0xDF, attr(shadow))
+
+
+def bar_rows(used, columns, first, last):
+    """The longest run of rows from `first` to `last` on which all of `columns` are free."""
+    best, start = (0, 0), None
+    for row in range(first, last + 2):
+        free = row <= last and not any(col in used[row] for col in columns)
+        if free and start is None:
+            start = row
+        elif not free and start is not None:
+            if row - start > best[1] - best[0] + (1 if best != (0, 0) else 0):
+                best = (start, row - 1)
+            start = None
+    return best
+
+
+def pillars(c, spec):
+    """Chrome bars down the edges inside the frame, on the rows where no text or field needs the
+    columns: right of the general questions, right of the position's, left of the position's."""
+    used = free_columns(spec)
+    for columns, first, last, col in ((range(76, 80), 2, 10, 76), (range(76, 80), 12, 24, 76),
+                                      (range(2, 7), 12, 24, 3)):
+        top, bottom = bar_rows(used, columns, first, last)
+        if bottom - top >= 3:
+            bar(c, col, top, bottom)
 
 
 def form(spec):
@@ -55,19 +171,24 @@ def form(spec):
     c.runs(2, 1, [("─", frame), ("[", attr(LBLUE)), (" General Information ", attr(WHITE)),
                   ("]", attr(LBLUE))])
     title = "-/ " + spec["title"] + " /─┐"
-    c.runs(81 - len(title), 1, [("-/", attr(LBLUE)), (" " + spec["title"] + " ", attr(WHITE)),
+    name, rest = spec["title"].split(" ", 1)
+    c.runs(81 - len(title), 1, [("-/ ", attr(LBLUE)), (name, attr(LCYAN)), (" " + rest + " ", attr(WHITE)),
                                 ("/", attr(LBLUE)), ("─┐", frame)])
     for r in range(2, 25):
         c.text(1, r, "│", frame)
         c.text(80, r, "│", frame)
+    pillars(c, spec)
+    logo(c, 4, 2, ICE, shadow=DGREY, word="Q")
     for label, (col, row, _) in zip(GENERAL_LABELS, GENERAL_FIELDS):
         c.runs(LABEL_COLON_COLUMN - len(label) + 1, row,
                [(label[:-1], attr(GREY)), (":", attr(LBLUE))])
-    c.text(1, 11, "├" + "─" * 78 + "┤", frame)
+    c.text(1, 11, "├", frame)
+    c.text(80, 11, "┤", frame)
+    rail(c, 11, "─", [BLUE, BLUE, LBLUE, LBLUE], 2, 79)
     if spec["heading"]:
         c.runs(9, 12, [("[", attr(LBLUE)), (spec["heading"][1:-1], attr(WHITE)),
                        ("]", attr(LBLUE))])
-    c.runs(9 if spec["sysop_row"] == 22 else 9, spec["sysop_row"],
+    c.runs(9, spec["sysop_row"],
            [("[", attr(LBLUE)), (SYSOP_HEADING[1:-1], attr(WHITE)), ("]", attr(LBLUE))])
     for row, col, text in spec["questions"]:
         c.text(col, row, text, attr(GREY))
@@ -111,7 +232,7 @@ def closing_box():
         15: [("├", tree), (" Logon As ", text), ('"GUEST"', value), (" w/password ", text),
              ('"NEWAPPLIC"', value)],
         16: [("└", tree), (" Upload This Completed Application Form", text)],
-        17: [("  To The Board", text)],
+        17: [("To The Board", text)],
         19: [(" We will contact you within several days upon", text)],
         20: [(" receiving your application. Please make sure", text)],
         21: [(" your enclosed information is valid.", text)],
@@ -119,7 +240,7 @@ def closing_box():
     for r in range(12, 22):
         c.runs(18, r, [("║", border), (" " * 46, text), ("║", border)])
         if r in lines:
-            col = 19 if lines[r][0][0].startswith(" ") else 20
+            col = {17: 22}.get(r, 19 if lines[r][0][0].startswith(" ") else 20)
             c.runs(col, r, lines[r])
     c.text(18, 22, "╚" + "═" * 46 + "╝", border)
     return c
@@ -127,39 +248,46 @@ def closing_box():
 
 def sound_panel():
     c = Canvas(25)
-    frame, bracket, label = attr(BLUE), attr(LBLUE), attr(WHITE)
-    top = 20
-    c.text(1, top, "┌" + "─" * 78 + "┐", frame)
+    top = 20  # the panel's first row as seen on screen (text row 27)
+    frame, bracket, label, dim = attr(LBLUE), attr(LBLUE), attr(WHITE), attr(GREY)
+    c.text(1, top, "╔" + "═" * 78 + "╗", frame)
     c.runs(33, top, [("[", bracket), (" Sound Panel ", label), ("]", bracket)])
     for r in range(top + 1, top + 5):
-        c.text(1, r, "│", frame)
-        c.text(80, r, "│", frame)
+        c.text(1, r, "║", frame)
+        c.text(80, r, "║", frame)
+    # A little level meter in colour 5, which pulses red with the sliders while the panel is open.
+    heights = [3, 6, 4, 5]  # in half rows, for bars in every other column
+    for i, h in enumerate(heights):
+        for j in range(3):
+            fill = h - 2 * (2 - j)  # half rows of this bar inside text row j (0 = top)
+            ch = "█" if fill >= 2 else "▄" if fill == 1 else " "
+            c.text(3 + 2 * i, top + 1 + j, ch, attr(MAGENTA))
     c.runs(53, top + 1, [("[", bracket), (" Sound Is Currently ", label), ("[", bracket),
                          ("...", attr(DGREY)), ("]", bracket)])
     for r, name in ((top + 2, " Volume Factor "), (top + 3, " Amplification ")):
-        c.runs(11, r, [("[", bracket), (name, label), ("]", bracket), ("──", frame),
-                       ("[", bracket), ("·" * 32, attr(DGREY)), ("]", bracket), ("───", frame),
+        c.runs(12, r, [("[", bracket), (name, label), ("]", bracket), ("─", attr(BLUE)),
+                       ("[", bracket), ("·" * 32, attr(DGREY)), ("]", bracket), ("───", attr(BLUE)),
                        ("[", bracket), ("...", attr(BLUE)), ("]", bracket)])
-    c.runs(3, top + 4, [("[", bracket), (" S To Toggle Sound ", label), ("]", bracket)])
-    c.runs(58, top + 4, [("[", bracket), (" ESCAPE To Return ", label), ("]", bracket)])
-    c.text(1, top + 5, "└" + "─" * 78 + "┘", frame)
-    c.runs(3, top + 5, [("[", bracket), (" UP/DOWN To Change Amplification ", label),
+    c.runs(3, top + 4, [("[", bracket), (" S", label), (" To Toggle Sound ", dim), ("]", bracket)])
+    c.runs(59, top + 4, [("[", bracket), (" ESCAPE", label), (" To Return ", dim), ("]", bracket)])
+    c.text(1, top + 5, "╚" + "═" * 78 + "╝", frame)
+    c.runs(3, top + 5, [("[", bracket), (" UP/DOWN", label), (" To Change Amplification ", dim),
                         ("]", bracket)])
-    c.runs(47, top + 5, [("[", bracket), (" RIGHT/LEFT To Change Volume ", label),
+    c.runs(47, top + 5, [("[", bracket), (" RIGHT/LEFT", label), (" To Change Volume ", dim),
                          ("]", bracket)])
     return c
 
 
 def exit_screen():
     c = Canvas(18)
-    logo(c, 1, 3, GRADIENT)
-    frame = attr(BLUE)
-    c.text(1, 16, "┌──", frame)
-    c.text(78, 16, "──┐", frame)
-    c.text(1, 17, "│", frame)
-    c.text(80, 17, "│", frame)
-    c.text(1, 18, "└──", frame)
-    c.text(78, 18, "──┘", frame)
+    logo(c, 1, 4, ICE, narrow=True, shadow=DGREY, last_col=71)
+    frame, bracket = attr(BLUE), attr(LBLUE)
+    c.runs(1, 16, [("┌─", frame), ("─", bracket)])
+    c.runs(78, 16, [("─", bracket), ("─┐", frame)])
+    c.runs(1, 17, [("│ ", frame), ("[", bracket)])
+    c.runs(78, 17, [("]", bracket), (" │", frame)])
+    c.runs(1, 18, [("└─", frame), ("─", bracket)])
+    c.runs(78, 18, [("─", bracket), ("─┘", frame)])
     return c
 
 

@@ -85,6 +85,8 @@ struct Form {
   std::vector<Field> fields;  // slots 10-15
 };
 
+void PrintTo(const Form& f, std::ostream* os) { *os << f.screen; }
+
 const char kSysop[] = "Are You A Sysop?  If so, what board do you run?  List Area Code/Affils/Etc.";
 
 const std::vector<Form>& Forms() {

@@ -11,13 +11,17 @@
 //   --crunched FILE@ROW,COL   crunched bytes from a file, decoded there
 //   --art FILE[@ROW]          an ANSI or BIN art file, placed from ROW (default 1)
 //   --dump FILE[@ROW]         raw text memory (e.g. a 4000-byte screen dump), placed from ROW
+//   --recolour COL,ROW,N,ATTR N cells from COL,ROW take the colour ATTR (e.g. 0x4B), as the
+//                             program's own writes do (the menu highlight, say)
 // Options:
 //   --rows FIRST-LAST   buffer rows to draw (default 1-25)
 //   --blink-hidden      draw blinking characters in their hidden phase
 //   --eight-dots        8-dot cells (640 pixels wide) instead of the VGA's 9
 //   --font FILE         a PSF 8x16 font (default: console-data's default8x16)
+//   --scale N           repeat every pixel N times each way (1-4)
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -95,7 +99,7 @@ void PutCells(std::vector<uint8_t>& text, int row, const std::vector<uint8_t>& c
 
 int Usage() {
   std::cerr << "usage: quorvelin_preview -o OUT.png [--rows FIRST-LAST] [--blink-hidden] "
-               "[--eight-dots] [--font FILE]\n"
+               "[--eight-dots] [--font FILE] [--scale N]\n"
                "       LAYER... with LAYER one of --screen NAME[@ROW,COL], --crunched "
                "FILE@ROW,COL, --art FILE[@ROW], --dump FILE[@ROW]\n";
   return 2;
@@ -105,7 +109,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string output, fontPath = tools::kDefaultFont;
-  int first = 1, last = 25;
+  int first = 1, last = 25, scale = 1;
   tools::TextPictureOptions options;
   std::vector<uint8_t> text(kBufferRows * kRowBytes, 0);
   bool anyLayer = false;
@@ -123,6 +127,9 @@ int main(int argc, char** argv) {
         output = argv[++i];
       } else if (arg == "--font") {
         fontPath = argv[++i];
+      } else if (arg == "--scale") {
+        scale = std::atoi(argv[++i]);
+        if (scale < 1 || scale > 4) throw std::runtime_error("scale must be 1 to 4");
       } else if (arg == "--rows") {
         const std::string range = argv[++i];
         if (std::sscanf(range.c_str(), "%d-%d", &first, &last) != 2 || first < 1 || last < first ||
@@ -149,6 +156,18 @@ int main(int argc, char** argv) {
         }
         PutCells(text, p.row ? p.row : 1, cells);
         anyLayer = true;
+      } else if (arg == "--recolour") {
+        int column = 0, row = 0, count = 0;
+        int attribute = 0;
+        if (std::sscanf(argv[++i], "%d,%d,%d,%i", &column, &row, &count, &attribute) != 4 ||
+            column < 1 || column > 80 || row < 1 || row > kBufferRows || count < 0 ||
+            attribute < 0 || attribute > 0xFF) {
+          throw std::runtime_error("--recolour needs COL,ROW,COUNT,ATTRIBUTE");
+        }
+        for (size_t at = Offset(row, column) + 1, n = 0; n < size_t(count) && at < text.size();
+             ++n, at += 2) {
+          text[at] = static_cast<uint8_t>(attribute);
+        }
       } else if (arg == "--dump") {
         const Place p = ParsePlace(argv[++i]);
         PutCells(text, p.row ? p.row : 1, ReadBytes(p.what));
@@ -160,7 +179,8 @@ int main(int argc, char** argv) {
     if (output.empty() || !anyLayer) return Usage();
     const tools::PsfFont font = tools::PsfFont::Load(fontPath);
     const auto rows = std::span<const uint8_t>(text).subspan(Offset(first, 1));
-    tools::WritePng(output, tools::DrawTextPicture(rows, last - first + 1, font, options));
+    tools::WritePng(
+        output, tools::Scale(tools::DrawTextPicture(rows, last - first + 1, font, options), scale));
   } catch (const std::exception& e) {
     std::cerr << "quorvelin_preview: error: " << e.what() << "\n";
     return 1;

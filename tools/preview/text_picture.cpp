@@ -50,4 +50,19 @@ RgbImage DrawTextPicture(std::span<const uint8_t> text, int rows, const PsfFont&
   return image;
 }
 
+RgbImage Scale(const RgbImage& image, int factor) {
+  if (factor <= 1) return image;
+  RgbImage out;
+  out.width = image.width * factor;
+  out.height = image.height * factor;
+  out.pixels.reserve(static_cast<size_t>(out.width) * out.height * 3);
+  for (int y = 0; y < out.height; ++y) {
+    const uint8_t* line = image.pixels.data() + static_cast<size_t>(y / factor) * image.width * 3;
+    for (int x = 0; x < out.width; ++x) {
+      out.pixels.insert(out.pixels.end(), line + (x / factor) * 3, line + (x / factor) * 3 + 3);
+    }
+  }
+  return out;
+}
+
 }  // namespace tools

@@ -30,4 +30,7 @@ extern const uint8_t kVgaPalette[16][3];
 RgbImage DrawTextPicture(std::span<const uint8_t> text, int rows, const PsfFont& font,
                          const TextPictureOptions& options = {});
 
+// Each pixel repeated `factor` times across and down.
+RgbImage Scale(const RgbImage& image, int factor);
+
 }  // namespace tools
