@@ -377,41 +377,67 @@ void SkipVoice(PlaybackChannel& ch, size_t count) {
   ch.position = ch.loopStart + (ch.position - ch.loopStart) % ch.loopLength;
 }
 
-// The inner loop: runs between loop ends need no test per sample. The first voice of a block
-// stores, the others add, so the block needs no clearing pass.
+// The inner loop: runs between loop ends need no test per sample, and are unrolled by four. The
+// first voice of a block stores, the others add, so the block needs no clearing pass.
+template <bool kFirst>
+void MixRun(const int8_t* data, uint64_t& position, uint32_t step, int32_t multiplier, int32_t* out,
+            size_t run) {
+  uint64_t p = position;
+  auto put = [&](int32_t* at) {
+    const int32_t value = data[p >> 16] * multiplier;
+    if constexpr (kFirst) {
+      *at = value;
+    } else {
+      *at += value;
+    }
+    p += step;
+  };
+  int32_t* const end = out + run;
+  for (int32_t* const last = end - (run & 3); out < last; out += 4) {
+    put(out);
+    put(out + 1);
+    put(out + 2);
+    put(out + 3);
+  }
+  for (; out < end; ++out) put(out);
+  position = p;
+}
+
 template <bool kFirst>
 void MixVoice(PlaybackChannel& ch, int32_t multiplier, int32_t* mix, size_t count) {
-  const int8_t* data = ch.data;
   const uint32_t step = ch.step;
   const uint64_t end = ch.end;
-  uint64_t position = ch.position;
   size_t done = 0;
   while (done < count) {
-    if (position >= end) {
+    if (ch.position >= end) {
       if (ch.loopLength == 0) {
         SilenceVoice(ch);
         if (kFirst) std::fill(mix + done, mix + count, 0);
         return;
       }
-      position -= ch.loopLength;
-      if (position >= end) position = ch.loopStart + (position - ch.loopStart) % ch.loopLength;
-    }
-    const size_t run =
-        static_cast<size_t>(std::min<uint64_t>(count - done, (end - position + step - 1) / step));
-    int32_t* out = mix + done;
-    for (size_t i = 0; i < run; ++i) {
-      const int32_t value = data[position >> 16] * multiplier;
-      if (kFirst) {
-        out[i] = value;
-      } else {
-        out[i] += value;
+      ch.position -= ch.loopLength;
+      if (ch.position >= end) {
+        ch.position = ch.loopStart + (ch.position - ch.loopStart) % ch.loopLength;
       }
-      position += step;
     }
+    const size_t run = static_cast<size_t>(
+        std::min<uint64_t>(count - done, (end - ch.position + step - 1) / step));
+    MixRun<kFirst>(ch.data, ch.position, step, multiplier, mix + done, run);
     done += run;
   }
-  ch.position = position;
 }
+
+// Mix units to output samples: 128 + mix / 1024, clipped. Eight channels at the highest levels
+// stay within +-4096 output steps, the table's reach.
+constexpr int kClipReach = 4096;
+constexpr std::array<uint8_t, 2 * kClipReach> kClip = [] {
+  std::array<uint8_t, 2 * kClipReach> table{};
+  for (int i = 0; i < 2 * kClipReach; ++i) {
+    table[i] = static_cast<uint8_t>(std::clamp(i - kClipReach + 128, 0, 255));
+  }
+  return table;
+}();
+static_assert(128 * 4064 * static_cast<int>(mf::kMaxChannels) >> kOutputShift < kClipReach);
 
 void MixBlock(PlaybackContext& c, uint8_t* out, size_t count) {
   const int32_t gain = int32_t{c.VolumeFactor} * std::max<int32_t>(c.Amplification, 16);
@@ -433,9 +459,16 @@ void MixBlock(PlaybackContext& c, uint8_t* out, size_t count) {
     std::memset(out, 128, count);
     return;
   }
-  for (size_t i = 0; i < count; ++i) {
-    out[i] = static_cast<uint8_t>(std::clamp((c.mix[i] >> kOutputShift) + 128, 0, 255));
+  const uint8_t* clip = kClip.data() + kClipReach;
+  const int32_t* mix = c.mix.data();
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    out[i] = clip[mix[i] >> kOutputShift];
+    out[i + 1] = clip[mix[i + 1] >> kOutputShift];
+    out[i + 2] = clip[mix[i + 2] >> kOutputShift];
+    out[i + 3] = clip[mix[i + 3] >> kOutputShift];
   }
+  for (; i < count; ++i) out[i] = clip[mix[i] >> kOutputShift];
 }
 
 }  // namespace

@@ -100,7 +100,9 @@ struct Row {
   env::EnvironmentCode expected;
 };
 
-class EnvProbeRow : public EnvProbe, public ::testing::WithParamInterface<Row> {};
+// The parameter interface comes first: behind the fixture (and its machine's megabyte of memory)
+// its offset would exceed what the sanitizer's type check accepts.
+class EnvProbeRow : public ::testing::WithParamInterface<Row>, public EnvProbe {};
 
 TEST_P(EnvProbeRow, GivesItsCode) {
   const Row& row = GetParam();

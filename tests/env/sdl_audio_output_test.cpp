@@ -112,9 +112,8 @@ TEST_F(EnvSdlAudio, TheSpeakerSoundsInTheSameStream) {
 TEST_F(EnvSdlAudio, AnotherRateReopensTheDevice) {
   host::audio::SdlAudioOutput audio(machine);
   ASSERT_TRUE(audio.Available()) << audio.Error();
-  ASSERT_TRUE(audio.Start(22050, [](uint8_t* samples, size_t count) {
-    std::fill(samples, samples + count, 128);
-  }));
+  ASSERT_TRUE(audio.Start(
+      22050, [](uint8_t* samples, size_t count) { std::fill(samples, samples + count, 128); }));
   EXPECT_EQ(audio.Rate(), 22050u);
   EXPECT_EQ(machine.Audio(), &audio);
 }
