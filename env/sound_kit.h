@@ -42,8 +42,9 @@ class SoundKit {
   // begin with 44h 53h 4Dh 10h or is damaged, or when no card was detected.
   uint16_t PlayModule(uint16_t segment, uint16_t rate);
 
-  // Stops the music and closes the output's stream; when it returns the mixer no longer runs.
-  // Does nothing when no music plays, so every way out of the program may call it.
+  // Stops the music; when it returns the mixer no longer runs and the card is silent (the
+  // output stays open for the speaker). Does nothing when no music plays, so every way out of
+  // the program may call it.
   void StopModule();
 
   // Low byte VolumeFactor, high byte Amplification.

@@ -134,7 +134,7 @@ std::pair<std::string, int> SplitRepeat(int line, const std::string& word) {
 }
 
 std::vector<int8_t> Synthesize(int line, const std::string& wave, double duty, int length,
-                               int amplitude, uint32_t seed, bool cycle) {
+                               int amplitude, uint32_t seed) {
   std::vector<int8_t> data(static_cast<size_t>(length));
   auto put = [&](size_t i, double v) {
     data[i] = static_cast<int8_t>(std::lround(std::clamp(v, -1.0, 1.0) * amplitude));
@@ -162,7 +162,6 @@ std::vector<int8_t> Synthesize(int line, const std::string& wave, double duty, i
   } else {
     throw SourceError(line, "unknown wave '" + wave + "' (pulse, saw, triangle, noise)");
   }
-  (void)cycle;
   return data;
 }
 
@@ -302,7 +301,7 @@ class Parser {
     if (length == 0) throw SourceError(line_, "sample needs 'cycle N' or 'length N'");
     if (cycle && rate == 0) rate = static_cast<int>(std::lround(261.6255653 * length));
     if (rate == 0 || rate > 65535) throw SourceError(line_, "sample needs 'rate HZ'");
-    s.data = Synthesize(line_, wave, duty, length, amplitude, seed, cycle);
+    s.data = Synthesize(line_, wave, duty, length, amplitude, seed);
     s.rateC4 = static_cast<uint16_t>(rate);
     if (loop == kLoopAll) {
       s.loopStart = 0;
