@@ -164,9 +164,12 @@ def pillars(c, spec):
             bar(c, col, top, bottom)
 
 
+FORM_FRAME = LBLUE  # the forms' frame; the sound hint continues its bottom line
+
+
 def form(spec):
     c = Canvas(25)
-    frame = attr(BLUE)
+    frame = attr(FORM_FRAME)
     c.text(1, 1, "┌" + "─" * 78 + "┐", frame)
     c.runs(2, 1, [("─", frame), ("[", attr(LBLUE)), (" General Information ", attr(WHITE)),
                   ("]", attr(LBLUE))])
@@ -202,7 +205,7 @@ def form(spec):
 
 def sound_hint():
     c = Canvas(25)
-    c.runs(SOUND_HINT_COLUMN, 25, [("──", attr(BLUE)), ("[", attr(LBLUE)), (" CTRL-S", attr(WHITE)),
+    c.runs(SOUND_HINT_COLUMN, 25, [("──", attr(FORM_FRAME)), ("[", attr(LBLUE)), (" CTRL-S", attr(WHITE)),
                                    (" For Sound Panel ", attr(GREY)), ("/", attr(LBLUE))])
     return c
 
@@ -281,13 +284,15 @@ def sound_panel():
 def exit_screen():
     c = Canvas(18)
     logo(c, 1, 4, ICE, narrow=True, shadow=DGREY, last_col=71)
-    frame, bracket = attr(BLUE), attr(LBLUE)
-    c.runs(1, 16, [("┌─", frame), ("─", bracket)])
-    c.runs(78, 16, [("─", bracket), ("─┐", frame)])
-    c.runs(1, 17, [("│ ", frame), ("[", bracket)])
-    c.runs(78, 17, [("]", bracket), (" │", frame)])
-    c.runs(1, 18, [("└─", frame), ("─", bracket)])
-    c.runs(78, 18, [("─", bracket), ("─┘", frame)])
+    # The credits frame: corner pieces in columns 1-3 and 78-80 only, so that the rising
+    # letters of the credits line pass through empty cells.
+    frame, bracket = attr(LBLUE), attr(WHITE)
+    c.runs(1, 16, [("▄▄", attr(BLUE)), ("▄", frame)])
+    c.runs(78, 16, [("▄", frame), ("▄▄", attr(BLUE))])
+    c.runs(1, 17, [("█ ", attr(BLUE)), ("[", bracket)])
+    c.runs(78, 17, [("]", bracket), (" █", attr(BLUE))])
+    c.runs(1, 18, [("▀▀", attr(BLUE)), ("▀", frame)])
+    c.runs(78, 18, [("▀", frame), ("▀▀", attr(BLUE))])
     return c
 
 
