@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "host/window/text_renderer.h"
 #include "pc/machine.h"
@@ -94,7 +95,10 @@ class RendererTest : public testing::Test {
   }
 
   pc::VirtualClock clock;
-  pc::Machine machine{clock};
+  // On the heap: the machine holds a megabyte, and a fixture that large confuses the sanitizer's
+  // type checks of the parameterised tests' second base.
+  std::unique_ptr<pc::Machine> ownMachine = std::make_unique<pc::Machine>(clock);
+  pc::Machine& machine = *ownMachine;
   VgaTextRenderer renderer{window_test::DefaultFont()};
 };
 

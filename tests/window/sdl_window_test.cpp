@@ -1,4 +1,4 @@
-// The whole front end in a real SDL window on the offscreen video driver: the program's keys,
+// The whole front end in a real SDL window on SDL's dummy video driver: the program's keys,
 // closing the window, screenshots of what was presented.
 
 #include "host/window/sdl_window.h"
@@ -20,8 +20,8 @@ using host::window::WindowOptions;
 class SdlWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    // Without a display the tests use SDL's offscreen driver (CTest sets it too).
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Without a display the tests use SDL's dummy video driver (CTest sets it too).
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,10 @@ class WindowInputTest : public testing::Test {
   }
 
   pc::VirtualClock clock;
-  pc::Machine machine{clock};
+  // On the heap: the machine holds a megabyte, and a fixture that large confuses the sanitizer's
+  // type checks of the parameterised tests' second base.
+  std::unique_ptr<pc::Machine> ownMachine = std::make_unique<pc::Machine>(clock);
+  pc::Machine& machine = *ownMachine;
   WindowInput input{machine, true};
 };
 
