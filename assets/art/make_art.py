@@ -79,7 +79,7 @@ def main_menu():
     tag = [("m e m b e r s h i p", attr(LCYAN)), ("   ", attr(GREY)),
            ("a p p l i c a t i o n", attr(CYAN))]
     rail(c, 15, "─", [BLACK, DGREY, BLUE, LBLUE], 2, 79)
-    centered(c, 15, [("[ ", attr(LBLUE))] + tag + [(" ]", attr(LBLUE))])
+    centered(c, 15, [("[  ", attr(LBLUE))] + tag + [("  ]", attr(LBLUE))])
     rail(c, 20, "─", [DGREY, BLUE, BLUE, LBLUE])
     c.runs(MENU_QUESTION_COLUMN, 21, [("Which Position In ", attr(GREY)), ("Quorvelin", attr(WHITE)),
                                       (" Are You Applying For?", attr(GREY))])

@@ -97,6 +97,16 @@ TEST(ScreenResources, EndInLineAdvancesAndNeverInsideARun) {
   }
 }
 
+}  // namespace
+}  // namespace assets
+
+namespace tools {
+void PrintTo(const ScreenEntry& e, std::ostream* os) { *os << e.name; }
+}  // namespace tools
+
+namespace assets {
+namespace {
+
 class RoundTrip : public testing::TestWithParam<tools::ScreenEntry> {};
 
 TEST_P(RoundTrip, DecodingGivesTheArtFilesCellsAndNothingElse) {
