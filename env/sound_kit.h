@@ -8,8 +8,8 @@
 //   kit.SetLevels(volumeFactor, amplification);
 //   kit.StopModule();                          // also done by the destructor
 //
-// The mixing runs on the output's own thread (the card's interrupt on the original hardware);
-// every operation takes the output's lock, as the original disabled interrupts, so the mixer
+// The mixing runs on the output's own thread (on a PC, the sound card's interrupt); every
+// operation takes the output's lock, where a DOS program would disable interrupts, so the mixer
 // never sees a half-made change. The module must stay in place until StopModule.
 
 #include <cstdint>
