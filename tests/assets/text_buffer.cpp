@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "screen/uncrunch.h"
-#include "tools/preview/psf_font.h"
+#include "tools/cruncher/cp437.h"
 
 namespace assets {
 

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "tools/cruncher/cp437.h"
+
 namespace tools {
 
 // The 8x16 font of the VGA's text mode, complete with all 256 CP437 glyphs.
@@ -31,8 +33,5 @@ class PsfFont {
  private:
   std::array<std::array<uint8_t, kHeight>, 256> glyphs_{};
 };
-
-// Unicode code point of each CP437 code, with the glyphs of the control codes (0x01 is ☺).
-extern const std::array<uint16_t, 256> kCp437ToUnicode;
 
 }  // namespace tools
