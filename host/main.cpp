@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
                             "TERM and NO_COLOR)");
 
   bool window = false, squarePixels = false, smooth = false, fullscreen = false;
-  std::string screenshotDir;
+  std::string screenshotDir, fontFile;
   auto* windowGroup = cli.add_option_group("Window", "The SDL2 window front end");
   windowGroup->add_flag("--window", window, "Show the program in a window, as a VGA monitor did");
   windowGroup->add_flag("--square-pixels", squarePixels,
@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
       ->add_option("--screenshot-dir", screenshotDir,
                    "Where Print Screen or Ctrl-Alt-P writes PNG screenshots")
       ->check(CLI::ExistingDirectory);
+  windowGroup->add_option("--font", fontFile, "PSF font to draw with (default: console-data's 8x16)")
+      ->check(CLI::ExistingFile);
 
   bool headless = false, dumpAtExit = false, scriptHelp = false;
   std::string keys, scriptFile, dumpFile;
@@ -167,6 +169,7 @@ int main(int argc, char** argv) {
     options.fullscreen = fullscreen;
     options.mouse = !noMouse;
     if (!screenshotDir.empty()) options.screenshotDir = screenshotDir;
+    if (!fontFile.empty()) options.fontPath = fontFile;
     exitCode = host::window::RunInWindow(options, std::ref(application), machineOptions);
   } else {
     host::terminal::TerminalOptions options;

@@ -13,8 +13,8 @@ run_packages="cmake ninja-build g++ libcli11-dev libsdl2-dev libtomlplusplus-dev
 # renderer's tests run its output through a terminal emulator.  tmux: end-to-end runs in a real
 # terminal.  sox: measures recorded music.  clang, libclang-rt-14-dev: fuzz targets.  xvfb: window
 # screenshots.  valgrind: instruction counts in bench/.  libncurses-dev: the renderer's reference in
-# bench/.
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev"
+# bench/.  xdotool: drives the window in its tests.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool"
 
 packages=$run_packages
 [ "$mode" = test ] && packages="$packages $test_packages"

@@ -50,8 +50,9 @@ uint8_t InputStatus::Read() {
     repeated_ = false;
     const Nanos edge = FrameTiming::NextVerticalEdge(now);
     clock_.WaitUntil(edge, false);
-    now = clock_.Now();
-    if (now < edge) now = edge;  // a clock that returned early still reports the edge's state
+    // The poll sees the state just after the edge it waited for, also when a real clock woke a
+    // little late: a 64 us retrace must not be slept through.
+    now = edge;
     retrace = FrameTiming::InVerticalRetrace(now);
     edges = FrameTiming::VerticalEdgesUpTo(now);
   } else {
