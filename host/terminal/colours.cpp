@@ -42,8 +42,27 @@ struct CountingSink {
   void push_back(char) { ++bytes; }
 };
 
+// Decimal digits of 0..255, the numbers of nearly every sequence.
+struct SmallDecimals {
+  char digits[256][4] = {};
+  uint8_t length[256] = {};
+  constexpr SmallDecimals() {
+    for (int v = 0; v < 256; ++v) {
+      int n = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+      length[v] = static_cast<uint8_t>(n);
+      for (int i = n - 1, x = v; i >= 0; --i, x /= 10)
+        digits[v][i] = static_cast<char>('0' + x % 10);
+    }
+  }
+};
+constexpr SmallDecimals kSmallDecimals;
+
 template <class Sink>
 void Decimal(Sink& out, unsigned v) {
+  if (v < 256) {
+    out.append(kSmallDecimals.digits[v], kSmallDecimals.length[v]);
+    return;
+  }
   char digits[10];
   int n = 0;
   do {
@@ -184,6 +203,7 @@ void Emit(Sink& out, ColourMode mode, Pen& current, Pen wanted) {
 }  // namespace
 
 void AppendDecimal(std::string& out, unsigned value) { Decimal(out, value); }
+void AppendDecimal(RawWriter& out, unsigned value) { Decimal(out, value); }
 
 int DecimalLength(unsigned value) {
   int n = 1;
@@ -298,6 +318,10 @@ Pen ColourMapper::Map(pc::Rgb ink, pc::Rgb paper, bool& visible) const {
 }
 
 void ColourMapper::Transition(std::string& out, Pen& current, Pen wanted) const {
+  Emit(out, mode_, current, wanted);
+}
+
+void ColourMapper::Transition(RawWriter& out, Pen& current, Pen wanted) const {
   Emit(out, mode_, current, wanted);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/terminal/raw_writer.h"
 #include "pc/picture.h"
 
 namespace host::terminal {
@@ -58,6 +59,7 @@ class ColourMapper {
   // Appends the SGR sequence that changes the terminal from `current` to `wanted` (a kAnyInk ink
   // keeps the current one) and updates `current`. Appends nothing when nothing changes.
   void Transition(std::string& out, Pen& current, Pen wanted) const;
+  void Transition(RawWriter& out, Pen& current, Pen wanted) const;
   // Bytes Transition would append; updates `current` the same way.
   int TransitionCost(Pen& current, Pen wanted) const;
 
@@ -67,6 +69,7 @@ class ColourMapper {
 
 // Decimal digits of a non-negative number, appended.
 void AppendDecimal(std::string& out, unsigned value);
+void AppendDecimal(RawWriter& out, unsigned value);
 int DecimalLength(unsigned value);
 
 }  // namespace host::terminal

@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "host/terminal/raw_writer.h"
 
 namespace host::terminal {
 
@@ -23,6 +26,11 @@ class GlyphTable {
   uint8_t Length(uint8_t c) const { return entries_[c].length; }
   void Append(std::string& out, uint8_t c) const {
     out.append(entries_[c].bytes, entries_[c].length);
+  }
+  // Into a buffer with room for four more bytes.
+  void Put(RawWriter& out, uint8_t c) const {
+    std::memcpy(out.p, entries_[c].bytes, 4);
+    out.p += entries_[c].length;
   }
 
  private:

@@ -14,7 +14,8 @@ constexpr bool IsBlankGlyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0
 // Bytes of CSI n <final>, with n left out when it is 1 (the default).
 int CsiCost(int n) { return 3 + (n > 1 ? DecimalLength(static_cast<unsigned>(n)) : 0); }
 
-void AppendCsi(std::string& out, int n, char final) {
+template <class Out>
+void AppendCsi(Out& out, int n, char final) {
   out.append("\x1b[", 2);
   if (n > 1) AppendDecimal(out, static_cast<unsigned>(n));
   out.push_back(final);
@@ -26,7 +27,8 @@ int CupCost(int column, int row) {
          (column > 0 ? 1 + DecimalLength(static_cast<unsigned>(column + 1)) : 0);
 }
 
-void AppendCup(std::string& out, int column, int row) {
+template <class Out>
+void AppendCup(Out& out, int column, int row) {
   out.append("\x1b[", 2);
   if (column != 0 || row != 0) {
     AppendDecimal(out, static_cast<unsigned>(row + 1));
@@ -89,7 +91,10 @@ MovePlan PlanMove(int fromColumn, int fromRow, int toColumn, int toRow) {
 }  // namespace
 
 Renderer::Renderer(RendererOptions options)
-    : options_(options), colours_(options.colours), glyphs_(options.charset) {
+    : frame_(new char[kFrameCapacity]),
+      options_(options),
+      colours_(options.colours),
+      glyphs_(options.charset) {
   SetTerminalSize(kColumns, kRows);
 }
 
@@ -113,9 +118,9 @@ void Renderer::Invalidate() {
 uint64_t Renderer::HashRow(const Row& row) {
   uint64_t h = 0x9E3779B97F4A7C15ull;
   for (const Cell& c : row) {
-    h = (h ^ c.glyph) * 0x100000001B3ull;
-    h = (h ^ c.ink) * 0x100000001B3ull;
-    h = (h ^ c.paper) * 0x100000001B3ull;
+    const uint64_t v =
+        (uint64_t{c.ink} << 32 | c.paper) ^ (uint64_t{c.glyph} * 0x9E3779B97F4A7C15ull);
+    h = (h ^ v) * 0x100000001B3ull;
   }
   return h;
 }
@@ -129,39 +134,46 @@ void Renderer::BuildBack(const pc::Picture& picture) {
   // Within one picture an attribute byte always has the same colours, so pens are worked out
   // once per attribute.
   struct AttributePen {
-    Pen pen;
-    bool visible = false;
-    bool blinkShows = false;  // blinking ink that is visible in the other phase
+    uint32_t ink, paper;
+    bool visible;
+    bool blinkShows;  // blinking ink that is visible in the other phase
   };
-  std::array<AttributePen, 256> pens;
-  std::array<bool, 256> known{};
+  AttributePen pens[256];
+  bool known[256] = {};
 
-  dependsOnBlink_ = false;
+  bool dependsOnBlink = false;
   for (int y = 0; y < kRows; ++y) {
-    Row& row = back_[y];
+    Cell* row = back_[y].data();
+    const pc::PictureCell* source = &picture.At(columnShift_, y + rowShift_);
     for (int x = 0; x < kColumns; ++x) {
-      const pc::PictureCell& p = picture.At(x + columnShift_, y + rowShift_);
-      AttributePen& ap = pens[p.attribute];
-      if (!known[p.attribute]) {
-        known[p.attribute] = true;
-        ap.pen = colours_.Map(p.Ink(picture.blinkVisible), p.background, ap.visible);
+      const pc::PictureCell& p = source[x];
+      const uint8_t attribute = p.attribute;
+      AttributePen& ap = pens[attribute];
+      if (!known[attribute]) {
+        known[attribute] = true;
+        const Pen pen = colours_.Map(p.Ink(picture.blinkVisible), p.background, ap.visible);
+        ap.ink = pen.ink;
+        ap.paper = pen.paper;
+        ap.blinkShows = false;
         if (p.blinks) colours_.Map(p.foreground, p.background, ap.blinkShows);
       }
-      Cell& cell = row[x];
-      if (IsBlankGlyph(p.character) || !ap.visible) {
-        cell = {' ', kAnyInk, ap.pen.paper};
-      } else {
-        cell = {p.character, ap.pen.ink, ap.pen.paper};
-      }
-      if (ap.blinkShows && !IsBlankGlyph(p.character)) dependsOnBlink_ = true;
+      const bool blankGlyph = IsBlankGlyph(p.character);
+      const bool blank = blankGlyph || !ap.visible;
+      row[x] = {blank ? uint32_t{' '} : p.character, blank ? kAnyInk : ap.ink, ap.paper};
+      dependsOnBlink |= ap.blinkShows && !blankGlyph;
     }
-    backHash_[y] = HashRow(row);
+    backHash_[y] = HashRow(back_[y]);
   }
+  dependsOnBlink_ = dependsOnBlink;
 }
 
+void Renderer::PutCsi(int n, char final) { AppendCsi(w_, n, final); }
+
 void Renderer::Render(const pc::Picture& picture, std::string& out) {
+  w_.p = frame_.get();
   if (TooSmall()) {
-    if (!tooSmallShown_) ShowTooSmall(out);
+    if (!tooSmallShown_) ShowTooSmall();
+    out.append(frame_.get(), static_cast<size_t>(w_.p - frame_.get()));
     return;
   }
   if (tooSmallShown_) {
@@ -169,28 +181,31 @@ void Renderer::Render(const pc::Picture& picture, std::string& out) {
     Invalidate();
   }
   BuildBack(picture);
+  const bool fresh = needClear_;
   if (needClear_) {
     needClear_ = false;
-    out.append("\x1b[0m\x1b[2J");
+    Put("\x1b[0m\x1b[2J");
     pen_ = {kDefaultColour, kDefaultColour};
     Row blank;
     blank.fill(Cell{' ', kAnyInk, kDefaultColour});
     front_.fill(blank);
     frontHash_.fill(HashRow(blank));
   }
-  if (options_.scrollRegion) ScrollRows(out);
+  // Nothing to move about on a freshly cleared screen.
+  if (options_.scrollRegion && !fresh) ScrollRows();
   for (int y = 0; y < kRows; ++y) {
     if (frontHash_[y] == backHash_[y] && front_[y] == back_[y]) continue;
-    if (options_.insertDelete) ShiftRow(y, out);
-    DiffRow(y, out);
+    if (options_.insertDelete && !fresh) ShiftRow(y);
+    DiffRow(y);
     frontHash_[y] = backHash_[y];
   }
-  PlaceCursor(picture, out);
+  PlaceCursor(picture);
+  out.append(frame_.get(), static_cast<size_t>(w_.p - frame_.get()));
 }
 
-void Renderer::ShowTooSmall(std::string& out) {
+void Renderer::ShowTooSmall() {
   tooSmallShown_ = true;
-  out.append("\x1b[0m\x1b[2J\x1b[?25l");
+  Put("\x1b[0m\x1b[2J\x1b[?25l");
   std::string lines[2] = {"Please make this terminal at least 80 x 25.", "It is "};
   AppendDecimal(lines[1], static_cast<unsigned>(columns_));
   lines[1] += " x ";
@@ -200,8 +215,8 @@ void Renderer::ShowTooSmall(std::string& out) {
   for (int i = 0; i < 2 && top + i < rows_; ++i) {
     std::string& line = lines[i];
     if (static_cast<int>(line.size()) > columns_) line.resize(static_cast<size_t>(columns_));
-    AppendCup(out, (columns_ - static_cast<int>(line.size())) / 2, top + i);
-    out += line;
+    AppendCup(w_, (columns_ - static_cast<int>(line.size())) / 2, top + i);
+    Put(line);
   }
   cursorColumn_ = cursorRow_ = -1;
   pen_ = {kDefaultColour, kDefaultColour};
@@ -209,7 +224,7 @@ void Renderer::ShowTooSmall(std::string& out) {
   needClear_ = true;
 }
 
-void Renderer::ScrollRows(std::string& out) {
+void Renderer::ScrollRows() {
   int differing = 0;
   for (int y = 0; y < kRows; ++y) differing += frontHash_[y] != backHash_[y];
   if (differing < 3) return;
@@ -232,19 +247,19 @@ void Renderer::ScrollRows(std::string& out) {
   // Scrolling fills the vacated lines in the current background across the whole width, margins
   // included, so the margins need the default pen.
   if (columns_ > kColumns && !(pen_.paper == kDefaultColour && pen_.ink == kDefaultColour)) {
-    colours_.Transition(out, pen_, {kDefaultColour, kDefaultColour});
+    colours_.Transition(w_, pen_, {kDefaultColour, kDefaultColour});
   }
   const bool region = originRow_ != 0 || rows_ != kRows;
   if (region) {
-    out.append("\x1b[", 2);
-    AppendDecimal(out, static_cast<unsigned>(originRow_ + 1));
-    out.push_back(';');
-    AppendDecimal(out, static_cast<unsigned>(originRow_ + kRows));
-    out.push_back('r');
+    Put("\x1b[");
+    AppendDecimal(w_, static_cast<unsigned>(originRow_ + 1));
+    w_.push_back(';');
+    AppendDecimal(w_, static_cast<unsigned>(originRow_ + kRows));
+    w_.push_back('r');
   }
-  AppendCsi(out, std::abs(bestShift), bestShift > 0 ? 'S' : 'T');
+  PutCsi(std::abs(bestShift), bestShift > 0 ? 'S' : 'T');
   if (region) {
-    out.append("\x1b[r", 3);
+    Put("\x1b[r");
     cursorColumn_ = cursorRow_ = 0;  // DECSTBM homes the cursor
   }
 
@@ -267,7 +282,7 @@ void Renderer::ScrollRows(std::string& out) {
   frontHash_ = movedHash;
 }
 
-void Renderer::ShiftRow(int y, std::string& out) {
+void Renderer::ShiftRow(int y) {
   const Row& b = back_[y];
   Row& f = front_[y];
   int first = 0, last = kColumns - 1;
@@ -291,14 +306,14 @@ void Renderer::ShiftRow(int y, std::string& out) {
     if (changed <= d + 6) return;
     if (same(&b[first], &f[first + d], span - d)) {
       // Content moved left by d: delete d cells at the span's start, insert d at its new end.
-      MoveTo(originColumn_ + first, originRow_ + y, out);
-      AppendCsi(out, d, 'P');
+      MoveTo(originColumn_ + first, originRow_ + y);
+      PutCsi(d, 'P');
       std::copy(f.begin() + first + d, f.end(), f.begin() + first);
       std::fill(f.end() - d, f.end(), unknown);
       if (restoreTail) {
         const int at = last - d + 1;
-        MoveTo(originColumn_ + at, originRow_ + y, out);
-        AppendCsi(out, d, '@');
+        MoveTo(originColumn_ + at, originRow_ + y);
+        PutCsi(d, '@');
         std::copy_backward(f.begin() + at, f.end() - d, f.end());
         std::fill(f.begin() + at, f.begin() + at + d, unknown);
       }
@@ -309,13 +324,13 @@ void Renderer::ShiftRow(int y, std::string& out) {
       // start.
       if (restoreTail) {
         const int at = last - d + 1;
-        MoveTo(originColumn_ + at, originRow_ + y, out);
-        AppendCsi(out, d, 'P');
+        MoveTo(originColumn_ + at, originRow_ + y);
+        PutCsi(d, 'P');
         std::copy(f.begin() + at + d, f.end(), f.begin() + at);
         std::fill(f.end() - d, f.end(), unknown);
       }
-      MoveTo(originColumn_ + first, originRow_ + y, out);
-      AppendCsi(out, d, '@');
+      MoveTo(originColumn_ + first, originRow_ + y);
+      PutCsi(d, '@');
       std::copy_backward(f.begin() + first, f.end() - d, f.end());
       std::fill(f.begin() + first, f.begin() + first + d, unknown);
       return;
@@ -323,14 +338,16 @@ void Renderer::ShiftRow(int y, std::string& out) {
   }
 }
 
-void Renderer::WriteCell(const Cell& cell, std::string& out) {
-  colours_.Transition(out, pen_, {cell.ink, cell.paper});
-  glyphs_.Append(out, static_cast<uint8_t>(cell.glyph));
+void Renderer::WriteCell(const Cell& cell) {
+  if (cell.paper != pen_.paper || (cell.ink != pen_.ink && cell.ink != kAnyInk)) {
+    colours_.Transition(w_, pen_, {cell.ink, cell.paper});
+  }
+  glyphs_.Put(w_, static_cast<uint8_t>(cell.glyph));
   // Autowrap is off: the cursor stops in the last column.
   if (cursorColumn_ >= 0 && cursorColumn_ < columns_ - 1) ++cursorColumn_;
 }
 
-void Renderer::DiffRow(int y, std::string& out) {
+void Renderer::DiffRow(int y) {
   const Row& b = back_[y];
   Row& f = front_[y];
   const int row = originRow_ + y;
@@ -353,10 +370,10 @@ void Renderer::DiffRow(int y, std::string& out) {
         rewrite += glyphs_.Length(static_cast<uint8_t>(b[i].glyph));
       }
       if (rewrite <= MoveCost(column, row)) {
-        for (int i = from; i < x; ++i) WriteCell(b[i], out);
+        for (int i = from; i < x; ++i) WriteCell(b[i]);
       }
     }
-    MoveTo(column, row, out);
+    if (cursorColumn_ != column || cursorRow_ != row) MoveTo(column, row);
 
     // A run of blanks in one background can be erased instead of written.
     const Cell& cell = b[x];
@@ -371,11 +388,11 @@ void Renderer::DiffRow(int y, std::string& out) {
         for (int i = x + n; i < kColumns && !more; ++i) more = !(b[i] == f[i]);
         const int cost = toLineEnd ? 3 : CsiCost(n) + (more ? CsiCost(n) : 0);
         if (cost < n) {
-          colours_.Transition(out, pen_, {kAnyInk, cell.paper});
+          colours_.Transition(w_, pen_, {kAnyInk, cell.paper});
           if (toLineEnd) {
-            out.append("\x1b[K", 3);
+            Put("\x1b[K");
           } else {
-            AppendCsi(out, n, 'X');
+            PutCsi(n, 'X');
           }
           std::fill(f.begin() + x, f.begin() + x + n, cell);
           x += n;
@@ -383,7 +400,7 @@ void Renderer::DiffRow(int y, std::string& out) {
         }
       }
     }
-    WriteCell(cell, out);
+    WriteCell(cell);
     f[x] = cell;
     ++x;
   }
@@ -396,41 +413,42 @@ int Renderer::MoveCost(int column, int row) const {
   return PlanMove(cursorColumn_, cursorRow_, column, row).cost;
 }
 
-void Renderer::MoveTo(int column, int row, std::string& out) {
+void Renderer::MoveTo(int column, int row) {
   if (column == cursorColumn_ && row == cursorRow_) return;
   const MovePlan plan = PlanMove(cursorColumn_, cursorRow_, column, row);
   if (plan.absolute) {
-    AppendCup(out, column, row);
+    AppendCup(w_, column, row);
   } else {
     const int dy = row - cursorRow_;
     switch (plan.vertical) {
       case MovePlan::Vertical::None:
         break;
       case MovePlan::Vertical::LineFeeds:
-        out.append(static_cast<size_t>(dy), '\n');  // output processing is off: LF keeps the column
+        for (int i = 0; i < dy; ++i)
+          w_.push_back('\n');  // no output processing: LF keeps the column
         break;
       case MovePlan::Vertical::Down:
-        AppendCsi(out, dy, 'B');
+        PutCsi(dy, 'B');
         break;
       case MovePlan::Vertical::Up:
-        AppendCsi(out, -dy, 'A');
+        PutCsi(-dy, 'A');
         break;
     }
     switch (plan.horizontal) {
       case MovePlan::Horizontal::None:
         break;
       case MovePlan::Horizontal::Forward:
-        AppendCsi(out, column - cursorColumn_, 'C');
+        PutCsi(column - cursorColumn_, 'C');
         break;
       case MovePlan::Horizontal::Back:
-        AppendCsi(out, cursorColumn_ - column, 'D');
+        PutCsi(cursorColumn_ - column, 'D');
         break;
       case MovePlan::Horizontal::Return:
-        out.push_back('\r');
+        w_.push_back('\r');
         break;
       case MovePlan::Horizontal::ReturnForward:
-        out.push_back('\r');
-        AppendCsi(out, column, 'C');
+        w_.push_back('\r');
+        PutCsi(column, 'C');
         break;
     }
   }
@@ -438,28 +456,28 @@ void Renderer::MoveTo(int column, int row, std::string& out) {
   cursorRow_ = row;
 }
 
-void Renderer::PlaceCursor(const pc::Picture& picture, std::string& out) {
+void Renderer::PlaceCursor(const pc::Picture& picture) {
   const auto& c = picture.cursor;
   const int x = c.column - columnShift_, y = c.row - rowShift_;
   const bool visible = c.visible && x >= 0 && x < kColumns && y >= 0 && y < kRows;
   if (!visible) {
-    if (cursorState_ != CursorState::Hidden) out.append("\x1b[?25l");
+    if (cursorState_ != CursorState::Hidden) Put("\x1b[?25l");
     cursorState_ = CursorState::Hidden;
     return;
   }
-  MoveTo(originColumn_ + x, originRow_ + y, out);
+  MoveTo(originColumn_ + x, originRow_ + y);
   // The VGA cursor is a band of scan lines and always blinks: a band of at least half the cell
   // is a block, one in the lower half an underline, a thin one higher up a bar.
   const int h = std::max(1, picture.charHeight);
   const int thickness = c.endLine - c.startLine + 1;
   const int style = thickness * 2 >= h ? 1 : (c.startLine * 2 >= h ? 3 : 5);
   if (style != cursorStyle_) {
-    out.append("\x1b[", 2);
-    AppendDecimal(out, static_cast<unsigned>(style));
-    out.append(" q", 2);
+    Put("\x1b[");
+    AppendDecimal(w_, static_cast<unsigned>(style));
+    Put(" q");
     cursorStyle_ = style;
   }
-  if (cursorState_ != CursorState::Shown) out.append("\x1b[?25h");
+  if (cursorState_ != CursorState::Shown) Put("\x1b[?25h");
   cursorState_ = CursorState::Shown;
 }
 

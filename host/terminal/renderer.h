@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "host/terminal/colours.h"
@@ -74,16 +75,24 @@ class Renderer {
   enum class CursorState { Unknown, Shown, Hidden };
 
   void BuildBack(const pc::Picture& picture);
-  void ShowTooSmall(std::string& out);
-  void ScrollRows(std::string& out);
-  void ShiftRow(int y, std::string& out);
-  void DiffRow(int y, std::string& out);
-  void PlaceCursor(const pc::Picture& picture, std::string& out);
-  void WriteCell(const Cell& cell, std::string& out);
+  void ShowTooSmall();
+  void ScrollRows();
+  void ShiftRow(int y);
+  void DiffRow(int y);
+  void PlaceCursor(const pc::Picture& picture);
+  void WriteCell(const Cell& cell);
   int MoveCost(int column, int row) const;
-  void MoveTo(int column, int row, std::string& out);
+  void MoveTo(int column, int row);
+  void Put(std::string_view bytes) { w_.append(bytes.data(), bytes.size()); }
+  void PutCsi(int n, char final);
   bool RightMargin() const { return originColumn_ + kColumns < columns_; }
   static uint64_t HashRow(const Row& row);
+
+  // A frame is built here and appended to the caller's string in one piece. Its size bounds the
+  // largest frame: 25 rows of 80 cells, each with a 24-bit pen change, a glyph and a move.
+  static constexpr size_t kFrameCapacity = 256 * 1024;
+  std::unique_ptr<char[]> frame_;
+  RawWriter w_;
 
   RendererOptions options_;
   ColourMapper colours_;

@@ -112,7 +112,8 @@ const KeyCase kKeyCases[] = {
     {"RightLeft", "\x1b[C\x1b[D", {Named("Right"), Named("Left")}},
     {"HomeEnd", "\x1b[H\x1b[F", {Named("Home"), Named("End")}},
     {"HomeEndSs3", "\x1bOH\x1bOF", {Named("Home"), Named("End")}},
-    {"HomeEndTilde", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+    {"HomeEndTilde",
+     "\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
      {Named("Home"), Named("End"), Named("Home"), Named("End")}},
     {"InsDel", "\x1b[2~\x1b[3~", {Named("Ins"), Named("Del")}},
     {"Pages", "\x1b[5~\x1b[6~", {Named("PgUp"), Named("PgDn")}},
@@ -126,7 +127,8 @@ const KeyCase kKeyCases[] = {
     // Function keys.
     {"F1toF4Ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {Named("F1"), Named("F2"), Named("F3"), Named("F4")}},
     {"F1F4Csi", "\x1b[11~\x1b[14~", {Named("F1"), Named("F4")}},
-    {"F5toF12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+    {"F5toF12",
+     "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
      {Named("F5"), Named("F6"), Named("F7"), Named("F8"), Named("F9"), Named("F10"), Named("F11"),
       Named("F12")}},
     {"ShiftF1", "\x1b[1;2P", {Named("Shift-F1")}},
@@ -134,9 +136,18 @@ const KeyCase kKeyCases[] = {
     {"CtrlF10", "\x1b[21;5~", {Named("Ctrl-F10")}},
     {"AltF10", "\x1b[21;3~", {Named("Alt-F10")}},
     // Alt as an Esc prefix.
-    {"AltD", "\x1b" "d", {Named("Alt-D")}},
-    {"AltShiftD", "\x1b" "D", {Named("Alt-D")}},
-    {"Alt1", "\x1b" "1", {Named("Alt-1")}},
+    {"AltD",
+     "\x1b"
+     "d",
+     {Named("Alt-D")}},
+    {"AltShiftD",
+     "\x1b"
+     "D",
+     {Named("Alt-D")}},
+    {"Alt1",
+     "\x1b"
+     "1",
+     {Named("Alt-1")}},
     {"AltBackspace", "\x1b\x7f", {pc::BiosKey{0, 0x0E}}},
     // kitty keyboard protocol.
     {"KittyEsc", "\x1b[27u", {Named("Esc")}},
@@ -154,10 +165,22 @@ const KeyCase kKeyCases[] = {
     // UTF-8 to CP437.
     {"AccentedLetters", "\xc3\xa9\xc3\x84", {Char(0x82), Char(0x8E)}},
     {"BoxAndShade", "\xe2\x96\x91\xe2\x95\x94", {Char(0xB0), Char(0xC9)}},
-    {"NotInCp437", "\xe2\x82\xac" "a", {Char('a')}},
-    {"BrokenUtf8Dropped", "\xc3" "a", {Char('a')}},
-    {"StrayContinuationDropped", "\xa9" "b", {Char('b')}},
-    {"InvalidLeadDropped", "\xff\xc0\x80" "c", {Char('c')}},
+    {"NotInCp437",
+     "\xe2\x82\xac"
+     "a",
+     {Char('a')}},
+    {"BrokenUtf8Dropped",
+     "\xc3"
+     "a",
+     {Char('a')}},
+    {"StrayContinuationDropped",
+     "\xa9"
+     "b",
+     {Char('b')}},
+    {"InvalidLeadDropped",
+     "\xff\xc0\x80"
+     "c",
+     {Char('c')}},
     // Terminal reports are not keys.
     {"OscReplySkipped", "\x1b]11;rgb:0000/0000/0000\x1b\\x", {Char('x')}},
     {"OscBelSkipped", "\x1b]10;rgb:ffff/ffff/ffff\x07y", {Char('y')}},
@@ -217,7 +240,9 @@ TEST(InputParser, HalfASequenceThatTimesOutTypesNothing) {
 }
 
 TEST(InputParser, RawCp437Input) {
-  EXPECT_EQ(Describe(ParseWhole("\x82\xb0" "a", Charset::Cp437)),
+  EXPECT_EQ(Describe(ParseWhole("\x82\xb0"
+                                "a",
+                                Charset::Cp437)),
             Describe(Keys({Char(0x82), Char(0xB0), Char('a')})));
 }
 

@@ -189,9 +189,9 @@ TEST(TerminalPty, Cp437CharsetSendsRawBytes) {
   PtySession pty = StartDemo({"--charset", "cp437", "--no-mouse"});
   ReachScreen(pty);
   const std::string& out = pty.Output();
-  EXPECT_NE(out.find('\xB1'), std::string::npos);              // the border's shade, raw
-  EXPECT_EQ(out.find("\xe2\x96\x92"), std::string::npos);      // not as UTF-8
-  EXPECT_EQ(out.find("\x1b[?1003h"), std::string::npos);       // no mouse reporting
+  EXPECT_NE(out.find('\xB1'), std::string::npos);          // the border's shade, raw
+  EXPECT_EQ(out.find("\xe2\x96\x92"), std::string::npos);  // not as UTF-8
+  EXPECT_EQ(out.find("\x1b[?1003h"), std::string::npos);   // no mouse reporting
   pty.Type("\x1b");
   EXPECT_EQ(pty.WaitExit(5s), 0);
 }

@@ -212,8 +212,8 @@ class RendererMatrix : public ::testing::TestWithParam<std::tuple<ColourMode, Ch
         }
         const Expected paper = ExpectedColour(Mode(), cell.background, true);
         const Expected fg = ExpectedColour(Mode(), ink, false);
-        const bool blank = BlankGlyph(cell.character) ||
-                           (fg.colour == paper.colour && fg.bold == paper.bold);
+        const bool blank =
+            BlankGlyph(cell.character) || (fg.colour == paper.colour && fg.bold == paper.bold);
         bool ok = SameColour(Mode(), got.bg, paper.colour, cell.background) && !got.reverse;
         if (blank) {
           ok = ok && got.character == U' ';
@@ -265,14 +265,12 @@ TEST_P(RendererMatrix, EveryFrameOfASlideInAndASlideOut) {
   PresentAndCheck("menu");
   stage.Decode(assets::CoderFormScreen, 26);
   int checked = 0;
-  stage.EveryFrame(stage.clock.Now() + 400 * pc::kMillisecond, [&] {
-    PresentAndCheck("slide in, frame " + std::to_string(++checked));
-  });
+  stage.EveryFrame(stage.clock.Now() + 400 * pc::kMillisecond,
+                   [&] { PresentAndCheck("slide in, frame " + std::to_string(++checked)); });
   stage.transitions.SlideIn();
   PresentAndCheck("after slide in");
-  stage.EveryFrame(stage.clock.Now() + 400 * pc::kMillisecond, [&] {
-    PresentAndCheck("slide out, frame " + std::to_string(++checked));
-  });
+  stage.EveryFrame(stage.clock.Now() + 400 * pc::kMillisecond,
+                   [&] { PresentAndCheck("slide out, frame " + std::to_string(++checked)); });
   stage.transitions.SlideOut();
   PresentAndCheck("after slide out");
   EXPECT_GT(checked, 20);
@@ -289,9 +287,8 @@ TEST_P(RendererMatrix, SlideStepByStepInAWiderTerminal) {
   int step = 0;
   for (pc::Nanos t = screen::kSlideStepMilliseconds * pc::kMillisecond; step < 80;
        t += screen::kSlideStepMilliseconds * pc::kMillisecond, ++step) {
-    stage.clock.Schedule(stage.clock.Now() + t, [&, step] {
-      PresentAndCheck("slide step " + std::to_string(step));
-    });
+    stage.clock.Schedule(stage.clock.Now() + t,
+                         [&, step] { PresentAndCheck("slide step " + std::to_string(step)); });
   }
   stage.transitions.SlideIn();
   PresentAndCheck("slid in");
@@ -301,9 +298,8 @@ TEST_P(RendererMatrix, EveryFrameOfAFadeOutAndIn) {
   stage.Decode(assets::MainMenuScreen, 1);
   stage.palette.CapturePalette();
   int checked = 0;
-  stage.EveryFrame(stage.clock.Now() + 700 * pc::kMillisecond, [&] {
-    PresentAndCheck("fade frame " + std::to_string(++checked));
-  });
+  stage.EveryFrame(stage.clock.Now() + 700 * pc::kMillisecond,
+                   [&] { PresentAndCheck("fade frame " + std::to_string(++checked)); });
   stage.palette.FadeOut(5);
   stage.palette.FadeIn(5);
   PresentAndCheck("faded in");
@@ -319,7 +315,8 @@ TEST_P(RendererMatrix, BlinkPhasesShowAndHideBlinkingCells) {
   auto& mem = stage.machine->Mem();
   for (int x = 10; x < 30; ++x) {
     mem.Write8(pc::kColourText + 5 * 160 + x * 2, static_cast<uint8_t>('A' + x % 26));
-    mem.Write8(pc::kColourText + 5 * 160 + x * 2 + 1, static_cast<uint8_t>(0x80 | (x % 8) << 4 | 0x0E));
+    mem.Write8(pc::kColourText + 5 * 160 + x * 2 + 1,
+               static_cast<uint8_t>(0x80 | (x % 8) << 4 | 0x0E));
   }
   PresentAndCheck("blink on");
   EXPECT_TRUE(renderer->DependsOnBlink());
@@ -365,14 +362,12 @@ TEST_P(RendererMatrix, SmoothScrollShowsAtRowGranularity) {
   stage.cursor.HideCursor();
   PresentAndCheck("form");
   int checked = 0;
-  stage.EveryFrame(stage.clock.Now() + 130 * kFrame, [&] {
-    PresentAndCheck("scroll frame " + std::to_string(++checked));
-  });
+  stage.EveryFrame(stage.clock.Now() + 130 * kFrame,
+                   [&] { PresentAndCheck("scroll frame " + std::to_string(++checked)); });
   stage.scrolling.SmoothScroll(0, 0, 0, 112);
   PresentAndCheck("panel shown");
-  stage.EveryFrame(stage.clock.Now() + 130 * kFrame, [&] {
-    PresentAndCheck("scroll back frame " + std::to_string(++checked));
-  });
+  stage.EveryFrame(stage.clock.Now() + 130 * kFrame,
+                   [&] { PresentAndCheck("scroll back frame " + std::to_string(++checked)); });
   stage.scrolling.SmoothScroll(0, 112, 0, 0);
   PresentAndCheck("panel hidden");
   EXPECT_GT(checked, 200);
@@ -424,13 +419,13 @@ std::string MatrixName(const ::testing::TestParamInfo<std::tuple<ColourMode, Cha
          (std::get<1>(info.param) == Charset::Utf8 ? "_Utf8" : "_Cp437");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ColourModesAndCharsets, RendererMatrix,
-    ::testing::Combine(::testing::Values(ColourMode::TrueColour, ColourMode::Indexed256,
-                                         ColourMode::Ansi16, ColourMode::Bbs16,
-                                         ColourMode::Monochrome),
-                       ::testing::Values(Charset::Utf8, Charset::Cp437)),
-    MatrixName);
+INSTANTIATE_TEST_SUITE_P(ColourModesAndCharsets, RendererMatrix,
+                         ::testing::Combine(::testing::Values(ColourMode::TrueColour,
+                                                              ColourMode::Indexed256,
+                                                              ColourMode::Ansi16, ColourMode::Bbs16,
+                                                              ColourMode::Monochrome),
+                                            ::testing::Values(Charset::Utf8, Charset::Cp437)),
+                         MatrixName);
 
 // The renderer sends only what changed: cells it has no reason to touch keep whatever the
 // terminal holds, even when that is not what the renderer believes.
@@ -515,7 +510,8 @@ TEST(Renderer, PrintedPictureKeepsRowsAboveTheCursorInColour) {
       const pc::PictureCell& c = p.At(x, y);
       if (BlankGlyph(c.character) || c.foreground == c.background) continue;
       ASSERT_EQ(vt.At(x, y).character, pc::Cp437ToUnicode(c.character)) << x << "," << y;
-      ASSERT_EQ(vt.At(x, y).fg, TermColour::FromRgb(c.foreground.r, c.foreground.g, c.foreground.b));
+      ASSERT_EQ(vt.At(x, y).fg,
+                TermColour::FromRgb(c.foreground.r, c.foreground.g, c.foreground.b));
     }
   }
   EXPECT_EQ(vt.CursorRow(), 19);

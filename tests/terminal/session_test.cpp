@@ -80,7 +80,8 @@ struct ProgramThread {
   std::thread thread;
   std::atomic<bool> done{false};
   int exitCode = -1;
-  ProgramThread(const Pty& pty, std::function<int(pc::Machine&)> program, TerminalOptions options = {}) {
+  ProgramThread(const Pty& pty, std::function<int(pc::Machine&)> program,
+                TerminalOptions options = {}) {
     options.inputFd = options.outputFd = pty.slave;
     options.handleSignals = false;
     options.colours = host::terminal::ColourMode::TrueColour;
@@ -163,8 +164,8 @@ TEST(TerminalSession, KeysArriveAsBiosKeysCtrlSAndCtrlCIncluded) {
   std::this_thread::sleep_for(100ms);
   pty.Type("\x1b");
   run.Join();
-  const std::vector<uint16_t> want = {0x1E61, 0x1F13, 0x2E03, 0x4800, 0x7300, 0x0082, 0x4400,
-                                      0x011B};
+  const std::vector<uint16_t> want = {0x1E61, 0x1F13, 0x2E03, 0x4800,
+                                      0x7300, 0x0082, 0x4400, 0x011B};
   EXPECT_EQ(got, want);
 }
 

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -61,7 +61,8 @@ PtySession::PtySession(const std::vector<std::string>& command, const PtyOptions
     for (const auto& s : options.setEnvironment) drop = drop || s.first == name;
     if (!drop) environment.push_back(entry);
   }
-  for (const auto& [name, value] : options.setEnvironment) environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : options.setEnvironment)
+    environment.push_back(name + "=" + value);
   std::vector<char*> envp, argv;
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);

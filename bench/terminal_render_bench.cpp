@@ -1,0 +1,342 @@
+// The terminal renderer beside ncurses, both drawing the same frames into the same kind of
+// pseudo-terminal (80x25, output processing off): bytes for the first paint of a typical screen
+// (the main menu), a one-cell change (a character typed into a form field), a slide step (the
+// form sliding in over the menu, one step per frame and paced at the display rate) and a fade
+// step (the menu fading out), in 24-bit, 256 and 16 colours for the renderer and 256 for ncurses.
+// The bytes are counters; the time is the renderer's. Instructions per full frame come from
+// callgrind on BM_FullFrame* (tools/ptyharness/bench_terminal.sh).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/screens.h"
+#include "host/terminal/colours.h"
+#include "host/terminal/renderer.h"
+#include "pc/machine.h"
+#include "pc/vga/input_status.h"
+#include "screen/cursor.h"
+#include "screen/palette.h"
+#include "screen/transitions.h"
+#include "screen/uncrunch.h"
+#include "tools/ptyharness/ncurses_reference.h"
+
+namespace {
+
+using host::terminal::ColourMode;
+using host::terminal::Renderer;
+
+constexpr pc::Nanos kFrame = pc::vga::FrameTiming::kFrame;
+constexpr std::string_view kMarker = "\x07\x07@@";  // ends a frame; neither renderer sends BEL
+
+// A pty whose other side is drained by a thread; Frame() returns the bytes one write produced.
+class PtyCounter {
+ public:
+  PtyCounter() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master_);
+    unlockpt(master_);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    termios t{};
+    tcgetattr(slave_, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave_, TCSANOW, &t);
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ioctl(master_, TIOCSWINSZ, &ws);
+    reader_ = std::thread([this] {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) return;
+        std::lock_guard lock(mutex_);
+        data_.append(buffer, static_cast<size_t>(n));
+        changed_.notify_all();
+      }
+    });
+  }
+  ~PtyCounter() {
+    close(slave_);
+    reader_.join();
+    close(master_);
+  }
+  int Fd() const { return slave_; }
+
+  // Runs `draw`, which writes to Fd(), and counts what arrived.
+  size_t Frame(const std::function<void()>& draw) {
+    draw();
+    (void)!write(slave_, kMarker.data(), kMarker.size());
+    std::unique_lock lock(mutex_);
+    size_t at = std::string::npos;
+    changed_.wait(lock, [&] { return (at = data_.find(kMarker, consumed_)) != std::string::npos; });
+    const size_t bytes = at - consumed_;
+    consumed_ = at + kMarker.size();
+    return bytes;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string data_;
+  size_t consumed_ = 0;
+};
+
+// The machine with the program's screen operations, for capturing frames.
+struct Stage {
+  pc::VirtualClock clock;
+  std::unique_ptr<pc::Machine> machine = std::make_unique<pc::Machine>(clock);
+  screen::Transitions transitions{*machine};
+  screen::Palette palette{*machine};
+  screen::Cursor cursor{*machine};
+  Stage() {
+    machine->Con().TextMode(3);
+    cursor.HideCursor();
+  }
+  void Decode(const screen::CrunchedScreen& s, uint8_t row) {
+    screen::UncrunchScreen(machine->Mem(), s, row, 1, static_cast<uint16_t>(s.size()));
+  }
+  // Pictures at `first`, then every `every`, while `run` runs on the virtual clock.
+  std::vector<pc::Picture> During(pc::Nanos first, pc::Nanos every, pc::Nanos span,
+                                  const std::function<void()>& run) {
+    std::vector<pc::Picture> out;
+    for (pc::Nanos t = clock.Now() + first; t < clock.Now() + span; t += every) {
+      clock.Schedule(t, [&] { out.push_back(machine->Snapshot()); });
+    }
+    run();
+    return out;
+  }
+};
+
+// A scenario: a picture the terminal starts from, then the frames whose bytes are measured.
+struct Scenario {
+  pc::Picture start;
+  std::vector<pc::Picture> frames;
+};
+
+std::map<std::string, Scenario> Scenarios() {
+  std::map<std::string, Scenario> s;
+  {
+    Stage stage;
+    stage.Decode(assets::MainMenuScreen, 1);
+    s["first_paint"] = {{}, {stage.machine->Snapshot()}};
+    s["first_paint"].start.cells.fill({});  // unused: the first frame starts from a cleared screen
+  }
+  {
+    Stage stage;
+    stage.Decode(assets::CoderFormScreen, 1);
+    const pc::Picture before = stage.machine->Snapshot();
+    // A character typed into the first field (field colours: cyan on black).
+    stage.machine->Mem().Write8(pc::kColourText + 5 * 160 + 30 * 2, 'A');
+    stage.machine->Mem().Write8(pc::kColourText + 5 * 160 + 30 * 2 + 1, 0x03);
+    s["one_cell"] = {before, {stage.machine->Snapshot()}};
+  }
+  {
+    Stage stage;
+    stage.Decode(assets::MainMenuScreen, 1);
+    const pc::Picture menu = stage.machine->Snapshot();
+    stage.Decode(assets::CoderFormScreen, 26);
+    const pc::Nanos step = screen::kSlideStepMilliseconds * pc::kMillisecond;
+    s["slide_step"] = {
+        menu, stage.During(step / 2, step, 80 * step, [&] { stage.transitions.SlideIn(); })};
+  }
+  {
+    Stage stage;
+    stage.Decode(assets::MainMenuScreen, 1);
+    const pc::Picture menu = stage.machine->Snapshot();
+    stage.Decode(assets::CoderFormScreen, 26);
+    s["slide_frame"] = {
+        menu, stage.During(kFrame, kFrame, 80 * screen::kSlideStepMilliseconds * pc::kMillisecond,
+                           [&] { stage.transitions.SlideIn(); })};
+  }
+  {
+    Stage stage;
+    stage.Decode(assets::MainMenuScreen, 1);
+    stage.palette.CapturePalette();
+    const pc::Picture menu = stage.machine->Snapshot();
+    s["fade_step"] = {
+        menu, stage.During(2 * pc::kMillisecond, 5 * pc::kMillisecond, 64 * 5 * pc::kMillisecond,
+                           [&] { stage.palette.FadeOut(5); })};
+  }
+  return s;
+}
+
+const std::map<std::string, Scenario>& AllScenarios() {
+  static const auto* scenarios = new std::map<std::string, Scenario>(Scenarios());
+  return *scenarios;
+}
+
+std::vector<tools::ptyharness::ReferenceCell> ReferenceCells(const pc::Picture& p) {
+  std::vector<tools::ptyharness::ReferenceCell> cells;
+  cells.reserve(80 * 25);
+  for (int y = 0; y < 25; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const pc::PictureCell& c = p.At(x, y);
+      const bool blank = c.character == 0 || c.character == 0xFF;
+      cells.push_back({blank ? U' ' : pc::Cp437ToUnicode(c.character),
+                       host::terminal::Nearest256(c.Ink(p.blinkVisible)),
+                       host::terminal::Nearest256(c.background)});
+    }
+  }
+  return cells;
+}
+
+// Mean bytes per measured frame of a scenario for one renderer.
+using Drawer = std::function<void(const pc::Picture&)>;
+
+void ReportBytes(benchmark::State& state, const Scenario& scenario, PtyCounter& pty,
+                 const Drawer& draw, bool fromStart) {
+  if (fromStart) pty.Frame([&] { draw(scenario.start); });
+  size_t total = 0;
+  for (const pc::Picture& p : scenario.frames) total += pty.Frame([&] { draw(p); });
+  state.counters["bytes"] =
+      static_cast<double>(total) / static_cast<double>(std::max<size_t>(1, scenario.frames.size()));
+  state.counters["frames"] = static_cast<double>(scenario.frames.size());
+}
+
+void BytesOurs(benchmark::State& state, const std::string& name, ColourMode mode) {
+  const Scenario& scenario = AllScenarios().at(name);
+  for (auto _ : state) {
+    PtyCounter pty;
+    host::terminal::RendererOptions options;
+    options.colours = mode;
+    Renderer renderer(options);
+    std::string out;
+    ReportBytes(
+        state, scenario, pty,
+        [&](const pc::Picture& p) {
+          out.clear();
+          renderer.Render(p, out);
+          (void)!write(pty.Fd(), out.data(), out.size());
+        },
+        name != "first_paint");
+  }
+}
+
+void BytesNcurses(benchmark::State& state, const std::string& name) {
+  const Scenario& scenario = AllScenarios().at(name);
+  for (auto _ : state) {
+    PtyCounter pty;
+    std::unique_ptr<tools::ptyharness::NcursesReference> curses;
+    pty.Frame([&] {
+      curses = std::make_unique<tools::ptyharness::NcursesReference>(pty.Fd(), "xterm-256color");
+    });
+    ReportBytes(
+        state, scenario, pty, [&](const pc::Picture& p) { curses->Draw(ReferenceCells(p)); },
+        name != "first_paint");
+    pty.Frame([&] { curses.reset(); });
+  }
+}
+
+// One full frame each, for callgrind: the renderer from an unknown terminal (clear and paint
+// everything), ncurses told the screen is garbage (clearok) and given every cell.
+__attribute__((noinline)) void OursFullFrame(Renderer& renderer, const pc::Picture& p,
+                                             std::string& out) {
+  out.clear();
+  renderer.Invalidate();
+  renderer.Render(p, out);
+}
+
+__attribute__((noinline)) void NcursesFullFrame(
+    tools::ptyharness::NcursesReference& curses,
+    const std::vector<tools::ptyharness::ReferenceCell>& cells) {
+  curses.ClearOk();
+  curses.Draw(cells);
+}
+
+void BM_FullFrameOurs(benchmark::State& state) {
+  const pc::Picture& menu = AllScenarios().at("first_paint").frames[0];
+  PtyCounter pty;
+  host::terminal::RendererOptions options;
+  options.colours = ColourMode::Indexed256;
+  Renderer renderer(options);
+  std::string out;
+  for (auto _ : state) {
+    OursFullFrame(renderer, menu, out);
+    pty.Frame([&] { (void)!write(pty.Fd(), out.data(), out.size()); });
+  }
+}
+
+void BM_FullFrameNcurses(benchmark::State& state) {
+  const auto cells = ReferenceCells(AllScenarios().at("first_paint").frames[0]);
+  PtyCounter pty;
+  std::unique_ptr<tools::ptyharness::NcursesReference> curses;
+  pty.Frame([&] {
+    curses = std::make_unique<tools::ptyharness::NcursesReference>(pty.Fd(), "xterm-256color");
+  });
+  for (auto _ : state) {
+    pty.Frame([&] { NcursesFullFrame(*curses, cells); });
+  }
+  pty.Frame([&] { curses.reset(); });
+}
+
+// The renderer's time alone: a full repaint and a one-cell change, into memory.
+void BM_RenderTime(benchmark::State& state, const std::string& name) {
+  const Scenario& scenario = AllScenarios().at(name);
+  host::terminal::RendererOptions options;
+  options.colours = ColourMode::Indexed256;
+  Renderer renderer(options);
+  std::string out;
+  out.reserve(65536);
+  for (auto _ : state) {
+    if (name == "first_paint") {
+      renderer.Invalidate();
+    } else {
+      out.clear();
+      renderer.Render(scenario.start, out);
+    }
+    out.clear();
+    renderer.Render(scenario.frames[0], out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("TERM", "xterm-256color", 1);
+  const std::pair<const char*, ColourMode> modes[] = {{"24bit", ColourMode::TrueColour},
+                                                      {"256", ColourMode::Indexed256},
+                                                      {"16", ColourMode::Ansi16}};
+  for (const char* name : {"first_paint", "one_cell", "slide_step", "slide_frame", "fade_step"}) {
+    for (const auto& [label, mode] : modes) {
+      benchmark::RegisterBenchmark((std::string("BM_Bytes/") + name + "/ours_" + label).c_str(),
+                                   [name = std::string(name), mode = mode](benchmark::State& s) {
+                                     BytesOurs(s, name, mode);
+                                   })
+          ->Iterations(1);
+    }
+    benchmark::RegisterBenchmark(
+        (std::string("BM_Bytes/") + name + "/ncurses_256").c_str(),
+        [name = std::string(name)](benchmark::State& s) { BytesNcurses(s, name); })
+        ->Iterations(1);
+  }
+  // A fixed count, so that callgrind totals divide into per-frame figures.
+  benchmark::RegisterBenchmark("BM_FullFrameOurs", BM_FullFrameOurs)->Iterations(20);
+  benchmark::RegisterBenchmark("BM_FullFrameNcurses", BM_FullFrameNcurses)->Iterations(20);
+  for (const char* name : {"first_paint", "one_cell"}) {
+    benchmark::RegisterBenchmark(
+        (std::string("BM_RenderTime/") + name).c_str(),
+        [name = std::string(name)](benchmark::State& s) { BM_RenderTime(s, name); });
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
