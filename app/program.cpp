@@ -203,6 +203,7 @@ bool Program::StartUp() {
 
   palette_.CapturePalette();
   DecideSound();
+  soundDecided_ = true;
   if (SoundAvailable) {
     sound_.PlayModule(ModuleSegment, kSampleRate);
     VolumeFactor = static_cast<uint8_t>(sound_.GetLevels() & 0xFF);
@@ -665,7 +666,7 @@ void Program::StopMusic() {
 }
 
 void Program::ReleaseSystem() {
-  StopMusic();
+  if (soundDecided_) StopMusic();
   if (moduleBlockHeld_) {
     machine_.ConventionalHeap().Free(moduleBlock_, kModuleBlockBytes);
     moduleBlockHeld_ = false;

@@ -134,6 +134,7 @@ class Program {
   screen::Transitions transitions_;
   screen::Palette palette_;
 
+  bool soundDecided_ = false;  // the music may have been started from here on
   pc::Linear moduleBlock_ = 0;
   bool moduleBlockHeld_ = false;
 };
