@@ -1,5 +1,5 @@
-"""Drawing helpers for the Quorvelin screens: a cell canvas, half-block bitmaps, the ANSI writer
-with its SAUCE record, and the pass that gives blank cells the colour the cruncher already has."""
+"""Drawing helpers for the Quorvelin screens: a cell canvas, the ANSI writer with its SAUCE
+record, and the pass that gives blank cells the colour the decoder already has."""
 
 import datetime
 
@@ -129,45 +129,3 @@ def write_ansi(canvas, path, title):
     out += b"\x1a" + sauce(title, canvas.rows, size)
     with open(path, "wb") as f:
         f.write(out)
-
-
-# Half-block bitmaps: one character a pixel, two pixel rows a text row.
-def bitmap_cells(pixels, colours, transparent="."):
-    """Turns rows of pixel letters into cells. `colours` maps a pixel letter to a colour 0-15.
-    A cell with two colours needs one of them dark (0-7) for its background. Returns a list of
-    rows of (character, attribute) or None for a cell with no pixel set."""
-    height = (len(pixels) + 1) // 2
-    width = max(len(p) for p in pixels)
-    grid = [p.ljust(width, transparent) for p in pixels]
-    if len(grid) % 2:
-        grid.append(transparent * width)
-    out = []
-    for y in range(height):
-        row = []
-        for x in range(width):
-            top, bottom = grid[2 * y][x], grid[2 * y + 1][x]
-            t = None if top == transparent else colours[top]
-            b = None if bottom == transparent else colours[bottom]
-            if t is None and b is None:
-                row.append(None)
-            elif t == b:
-                row.append((0xDB, attr(t)))
-            elif b is None:
-                row.append((0xDF, attr(t)))
-            elif t is None:
-                row.append((0xDC, attr(b)))
-            elif b < 8:
-                row.append((0xDF, attr(t, b)))
-            elif t < 8:
-                row.append((0xDC, attr(b, t)))
-            else:
-                raise ValueError(f"two bright colours {t} and {b} in one cell at {x},{y}")
-        out.append(row)
-    return out
-
-
-def stamp(canvas, col, row, cells):
-    for dy, line in enumerate(cells):
-        for dx, cell in enumerate(line):
-            if cell is not None:
-                canvas.set(col + dx, row + dy, *cell)

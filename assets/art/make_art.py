@@ -7,7 +7,7 @@ after changing the drawing code:  python3 assets/art/make_art.py
 
 import os
 
-from artkit import Canvas, attr, bitmap_cells, settle_blanks, stamp, write_ansi
+from artkit import Canvas, attr, settle_blanks, write_ansi
 import logo_font
 from screens_layout import (BOTTOM_TEXT, BOTTOM_TEXT_COLUMN, FORMS, GENERAL_FIELDS,
                             GENERAL_LABELS, LABEL_COLON_COLUMN, MENU_ITEMS, MENU_QUESTION,
@@ -41,9 +41,11 @@ def logo(canvas, col, row, bands, narrow=False, shadow=None, word="QUORVELIN", l
             if top and bottom:
                 canvas.set(col + x, row + y, *full)
             elif top:
-                canvas.set(col + x, row + y, 0xDF, attr(half, shadow if dark(x, 2 * y + 1) and shadow < 8 else 0))
+                under = shadow if dark(x, 2 * y + 1) and shadow < 8 else BLACK
+                canvas.set(col + x, row + y, 0xDF, attr(half, under))
             elif bottom:
-                canvas.set(col + x, row + y, 0xDC, attr(half, shadow if dark(x, 2 * y) and shadow < 8 else 0))
+                over = shadow if dark(x, 2 * y) and shadow < 8 else BLACK
+                canvas.set(col + x, row + y, 0xDC, attr(half, over))
             elif dark(x, 2 * y) and dark(x, 2 * y + 1):
                 canvas.set(col + x, row + y, 0xB0, attr(shadow))
             elif dark(x, 2 * y):
@@ -81,7 +83,8 @@ def main_menu():
     rail(c, 15, "─", [BLACK, DGREY, BLUE, LBLUE], 2, 79)
     centered(c, 15, [("[  ", attr(LBLUE))] + tag + [("  ]", attr(LBLUE))])
     rail(c, 20, "─", [DGREY, BLUE, BLUE, LBLUE])
-    c.runs(MENU_QUESTION_COLUMN, 21, [("Which Position In ", attr(GREY)), ("Quorvelin", attr(WHITE)),
+    c.runs(MENU_QUESTION_COLUMN, 21, [("Which Position In ", attr(GREY)),
+                                      ("Quorvelin", attr(WHITE)),
                                       (" Are You Applying For?", attr(GREY))])
     rail(c, 22, "─", [DGREY, BLUE, BLUE, LBLUE])
     for i, (label, column) in enumerate(MENU_ITEMS):
@@ -92,14 +95,7 @@ def main_menu():
     return c
 
 
-SHADES = "█▓▒░"
-# The edge pillars' colour on each row of a form, top to bottom.
-PILLAR = {r: c for r, c in zip(range(2, 25), [LCYAN, LCYAN, CYAN, CYAN, CYAN, LBLUE, LBLUE, BLUE,
-                                              BLUE, BLUE, BLUE, LBLUE, LBLUE, CYAN, CYAN, LBLUE,
-                                              LBLUE, BLUE, BLUE, BLUE, BLUE, DGREY, DGREY])}
-
-
-def free_columns(spec):
+def free_columns(layout):
     """Per row, the columns that the form's texts and answer fields use, with a blank cell of
     margin on either side."""
     used = {r: set() for r in range(1, 26)}
@@ -108,13 +104,13 @@ def free_columns(spec):
     for label, (col, row, length) in zip(GENERAL_LABELS, GENERAL_FIELDS):
         take(LABEL_COLON_COLUMN - len(label) + 1, row, len(label))
         take(col, row, length)
-    for col, row, length in spec["fields"]:
+    for col, row, length in layout["fields"]:
         take(col, row, length)
-    for row, col, text in spec["questions"]:
+    for row, col, text in layout["questions"]:
         take(col, row, len(text))
-    if spec["heading"]:
-        take(9, 12, len(spec["heading"]))
-    take(9, spec["sysop_row"], len(SYSOP_HEADING))
+    if layout["heading"]:
+        take(9, 12, len(layout["heading"]))
+    take(9, layout["sysop_row"], len(SYSOP_HEADING))
     return used
 
 
@@ -140,47 +136,48 @@ def bar(c, col, first, last, width=3, shadow=DGREY):
 
 
 def bar_rows(used, columns, first, last):
-    """The longest run of rows from `first` to `last` on which all of `columns` are free."""
-    best, start = (0, 0), None
+    """The longest run of rows from `first` to `last` on which all of `columns` are free, as
+    (top, bottom), or None."""
+    runs, start = [], None
     for row in range(first, last + 2):
         free = row <= last and not any(col in used[row] for col in columns)
         if free and start is None:
             start = row
         elif not free and start is not None:
-            if row - start > best[1] - best[0] + (1 if best != (0, 0) else 0):
-                best = (start, row - 1)
+            runs.append((start, row - 1))
             start = None
-    return best
+    return max(runs, key=lambda r: r[1] - r[0], default=None)
 
 
-def pillars(c, spec):
+def pillars(c, layout):
     """Chrome bars down the edges inside the frame, on the rows where no text or field needs the
     columns: right of the general questions, right of the position's, left of the position's."""
-    used = free_columns(spec)
+    used = free_columns(layout)
     for columns, first, last, col in ((range(76, 80), 2, 10, 76), (range(76, 80), 12, 24, 76),
                                       (range(2, 7), 12, 24, 3)):
-        top, bottom = bar_rows(used, columns, first, last)
-        if bottom - top >= 3:
-            bar(c, col, top, bottom)
+        rows = bar_rows(used, columns, first, last)
+        if rows and rows[1] - rows[0] >= 3:
+            bar(c, col, *rows)
 
 
 FORM_FRAME = LBLUE  # the forms' frame; the sound hint continues its bottom line
 
 
-def form(spec):
+def form(layout):
     c = Canvas(25)
     frame = attr(FORM_FRAME)
     c.text(1, 1, "┌" + "─" * 78 + "┐", frame)
     c.runs(2, 1, [("─", frame), ("[", attr(LBLUE)), (" General Information ", attr(WHITE)),
                   ("]", attr(LBLUE))])
-    title = "-/ " + spec["title"] + " /─┐"
-    name, rest = spec["title"].split(" ", 1)
-    c.runs(81 - len(title), 1, [("-/ ", attr(LBLUE)), (name, attr(LCYAN)), (" " + rest + " ", attr(WHITE)),
-                                ("/", attr(LBLUE)), ("─┐", frame)])
+    title = "-/ " + layout["title"] + " /─┐"
+    name, rest = layout["title"].split(" ", 1)
+    c.runs(81 - len(title), 1, [("-/ ", attr(LBLUE)), (name, attr(LCYAN)),
+                                (" " + rest + " ", attr(WHITE)), ("/", attr(LBLUE)),
+                                ("─┐", frame)])
     for r in range(2, 25):
         c.text(1, r, "│", frame)
         c.text(80, r, "│", frame)
-    pillars(c, spec)
+    pillars(c, layout)
     logo(c, 4, 2, ICE, shadow=DGREY, word="Q")
     for label, (col, row, _) in zip(GENERAL_LABELS, GENERAL_FIELDS):
         c.runs(LABEL_COLON_COLUMN - len(label) + 1, row,
@@ -188,12 +185,12 @@ def form(spec):
     c.text(1, 11, "├", frame)
     c.text(80, 11, "┤", frame)
     rail(c, 11, "─", [BLUE, BLUE, LBLUE, LBLUE], 2, 79)
-    if spec["heading"]:
-        c.runs(9, 12, [("[", attr(LBLUE)), (spec["heading"][1:-1], attr(WHITE)),
+    if layout["heading"]:
+        c.runs(9, 12, [("[", attr(LBLUE)), (layout["heading"][1:-1], attr(WHITE)),
                        ("]", attr(LBLUE))])
-    c.runs(9, spec["sysop_row"],
+    c.runs(9, layout["sysop_row"],
            [("[", attr(LBLUE)), (SYSOP_HEADING[1:-1], attr(WHITE)), ("]", attr(LBLUE))])
-    for row, col, text in spec["questions"]:
+    for row, col, text in layout["questions"]:
         c.text(col, row, text, attr(GREY))
     c.text(1, 25, "└" + "─" * 78 + "┘", frame)
     c.runs(BOTTOM_TEXT_COLUMN, 25, [("[", attr(LBLUE)), (" ESC", attr(WHITE)),
@@ -205,8 +202,9 @@ def form(spec):
 
 def sound_hint():
     c = Canvas(25)
-    c.runs(SOUND_HINT_COLUMN, 25, [("──", attr(FORM_FRAME)), ("[", attr(LBLUE)), (" CTRL-S", attr(WHITE)),
-                                   (" For Sound Panel ", attr(GREY)), ("/", attr(LBLUE))])
+    c.runs(SOUND_HINT_COLUMN, 25, [("──", attr(FORM_FRAME)), ("[", attr(LBLUE)),
+                                   (" CTRL-S", attr(WHITE)), (" For Sound Panel ", attr(GREY)),
+                                   ("/", attr(LBLUE))])
     return c
 
 
@@ -224,35 +222,41 @@ def abbreviation_box():
     return c
 
 
+# What the closing box shows until the program writes its settings over rows 14 and 15.
+SAMPLE_BOARD, SAMPLE_NUMBER, SAMPLE_PASSWORD = "QUORVELIN HQ", "[555]-555-0199", "NEWAPPLIC"
+
+
 def closing_box():
     c = Canvas(22)
-    border, text, value, tree = attr(LRED, RED), attr(WHITE, RED), attr(YELLOW, RED), attr(LRED, RED)
+    border, text = attr(LRED, RED), attr(WHITE, RED)
+    value, tree = attr(YELLOW, RED), attr(LRED, RED)
     c.text(18, 11, "╔" + "═" * 46 + "╗", border)
-    lines = {
-        12: [(" Now that you've completed the application:", text)],
-        14: [("┌", tree), (" Call ", text), ("QUORVELIN HQ", value), (" At ", text),
-             ("[555]-555-0199", value)],
-        15: [("├", tree), (" Logon As ", text), ('"GUEST"', value), (" w/password ", text),
-             ('"NEWAPPLIC"', value)],
-        16: [("└", tree), (" Upload This Completed Application Form", text)],
-        17: [("To The Board", text)],
-        19: [(" We will contact you within several days upon", text)],
-        20: [(" receiving your application. Please make sure", text)],
-        21: [(" your enclosed information is valid.", text)],
-    }
     for r in range(12, 22):
         c.runs(18, r, [("║", border), (" " * 46, text), ("║", border)])
-        if r in lines:
-            col = {17: 22}.get(r, 19 if lines[r][0][0].startswith(" ") else 20)
-            c.runs(col, r, lines[r])
     c.text(18, 22, "╚" + "═" * 46 + "╝", border)
+    # (row, column, pieces). Rows 14 and 15 are laid out the way the program rewrites them.
+    lines = [
+        (12, 20, [("Now that you've completed the application:", text)]),
+        (14, 20, [("┌", tree), (" Call ", text), (SAMPLE_BOARD, value), (" At ", text),
+                  (SAMPLE_NUMBER, value)]),
+        (15, 20, [("├", tree), (" Logon As ", text), ('"GUEST"', value), (" w/password ", text),
+                  ('"' + SAMPLE_PASSWORD + '"', value)]),
+        (16, 20, [("└", tree), (" Upload This Completed Application Form", text)]),
+        (17, 22, [("To The Board", text)]),
+        (19, 20, [("We will contact you within several days upon", text)]),
+        (20, 20, [("receiving your application. Please make sure", text)]),
+        (21, 20, [("your enclosed information is valid.", text)]),
+    ]
+    for row, col, pieces in lines:
+        c.runs(col, row, pieces)
     return c
 
 
 def sound_panel():
     c = Canvas(25)
     top = 20  # the panel's first row as seen on screen (text row 27)
-    frame, bracket, label, dim = attr(LBLUE), attr(LBLUE), attr(WHITE), attr(GREY)
+    frame = bracket = attr(LBLUE)
+    label, dim = attr(WHITE), attr(GREY)
     c.text(1, top, "╔" + "═" * 78 + "╗", frame)
     c.runs(33, top, [("[", bracket), (" Sound Panel ", label), ("]", bracket)])
     for r in range(top + 1, top + 5):
@@ -269,8 +273,8 @@ def sound_panel():
                          ("...", attr(DGREY)), ("]", bracket)])
     for r, name in ((top + 2, " Volume Factor "), (top + 3, " Amplification ")):
         c.runs(12, r, [("[", bracket), (name, label), ("]", bracket), ("─", attr(BLUE)),
-                       ("[", bracket), ("·" * 32, attr(DGREY)), ("]", bracket), ("───", attr(BLUE)),
-                       ("[", bracket), ("...", attr(BLUE)), ("]", bracket)])
+                       ("[", bracket), ("·" * 32, attr(DGREY)), ("]", bracket),
+                       ("───", attr(BLUE)), ("[", bracket), ("...", attr(BLUE)), ("]", bracket)])
     c.runs(3, top + 4, [("[", bracket), (" S", label), (" To Toggle Sound ", dim), ("]", bracket)])
     c.runs(59, top + 4, [("[", bracket), (" ESCAPE", label), (" To Return ", dim), ("]", bracket)])
     c.text(1, top + 5, "╚" + "═" * 78 + "╝", frame)
@@ -299,8 +303,8 @@ def exit_screen():
 # name, canvas maker, SAUCE title, rows of it that are shipped (the rest stays blank).
 SCREENS = [
     ("main_menu", main_menu, "Quorvelin Main Menu", (1, 24)),
-    *[(name, (lambda s=spec: form(s)), spec["title"].title(), (1, 25))
-      for name, spec in FORMS.items()],
+    *[(name, (lambda s=layout: form(s)), layout["title"].title(), (1, 25))
+      for name, layout in FORMS.items()],
     ("sound_hint", sound_hint, "Quorvelin Sound Hint", (25, 25), (19, 46)),
     ("abbreviation_box", abbreviation_box, "Quorvelin Abbreviation Box", (4, 9), (13, 69)),
     ("closing_box", closing_box, "Quorvelin Closing Box", (11, 22), (18, 65)),
@@ -309,9 +313,28 @@ SCREENS = [
 ]
 
 
+def check(name, canvas):
+    """The texts the program relies on, where it relies on them (the tests check them again on
+    the crunched screens)."""
+    if name == "main_menu":
+        assert canvas.row_text(21, MENU_QUESTION_COLUMN).startswith(MENU_QUESTION)
+        menu = canvas.row_text(23)
+        for label, column in MENU_ITEMS:
+            assert menu[column - 1:column - 1 + len(label)] == label, label
+    elif name in FORMS:
+        assert canvas.row_text(25, BOTTOM_TEXT_COLUMN, 78) == BOTTOM_TEXT
+        for label, (_, row, _) in zip(GENERAL_LABELS, GENERAL_FIELDS):
+            assert canvas.row_text(row, 1, LABEL_COLON_COLUMN).endswith(" " + label), label
+        for col, row, length in GENERAL_FIELDS + FORMS[name]["fields"]:
+            assert canvas.row_text(row, col - 1, col + length - 1).strip() == "", (name, row)
+    elif name == "sound_hint":
+        assert canvas.row_text(25, SOUND_HINT_COLUMN, 46) == SOUND_HINT
+
+
 def main():
     for name, make, title, rows, *cols in SCREENS:
         canvas = make()
+        check(name, canvas)
         first, last = cols[0] if cols else (1, 80)
         settle_blanks(canvas, rows[0], rows[1], first, last)
         write_ansi(canvas, os.path.join(HERE, name + ".ans"), title)
