@@ -7,6 +7,10 @@ namespace pc {
 namespace {
 constexpr int kMaxX = 639;  // text-mode virtual screen: 640 x 200 units, 8 per cell
 constexpr int kMaxY = 199;
+// Motion is limited to this many mickeys (and MoveCells to this many cells) per call, far more
+// than crosses the whole screen, so that the sums below cannot overflow.
+constexpr int kFarMickeys = 1 << 24;
+constexpr int kFarCells = 1 << 16;
 }  // namespace
 
 void MouseDriver::Clip() {
@@ -15,6 +19,8 @@ void MouseDriver::Clip() {
 }
 
 void MouseDriver::Move(int dxMickeys, int dyMickeys) {
+  dxMickeys = std::clamp(dxMickeys, -kFarMickeys, kFarMickeys);
+  dyMickeys = std::clamp(dyMickeys, -kFarMickeys, kFarMickeys);
   // 8 mickeys per 8 units horizontally, 16 per 8 vertically.
   mickeyX_ += dxMickeys;
   mickeyY_ += dyMickeys * 8;
@@ -24,6 +30,11 @@ void MouseDriver::Move(int dxMickeys, int dyMickeys) {
   mickeyY_ %= 16;
   Clip();
   ++events_;
+}
+
+void MouseDriver::MoveCells(int columns, int rows) {
+  Move(std::clamp(columns, -kFarCells, kFarCells) * 8,
+       std::clamp(rows, -kFarCells, kFarCells) * 16);
 }
 
 void MouseDriver::SetButtons(uint8_t buttons) {

@@ -15,8 +15,10 @@ class MouseDriver {
 
   // Host side. Mickeys: 8 per 8 horizontal units, 16 per 8 vertical units (the driver's default
   // sensitivity), so one text column is 8 horizontal mickeys and one text row 16 vertical ones.
+  // Any motion is accepted: one far larger than the screen (a garbled terminal report) just
+  // stops at its edge.
   void Move(int dxMickeys, int dyMickeys);
-  void MoveCells(int columns, int rows) { Move(columns * 8, rows * 16); }
+  void MoveCells(int columns, int rows);
   // bit 0 left, bit 1 right, bit 2 middle
   void SetButtons(uint8_t buttons);
   uint64_t Events() const { return events_; }  // counts every motion or button change
