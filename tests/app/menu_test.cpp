@@ -107,7 +107,9 @@ TEST(MainMenu, FormsShowTheSoundHintOnlyWithSound) {
     const std::string bottom = out.screens[0].Text(25);
     EXPECT_EQ(bottom.find("CTRL-S For Sound Panel") != std::string::npos, sound) << bottom;
     EXPECT_NE(bottom.find("ESC To Cancel / F10 When Done ]"), std::string::npos) << bottom;
-    if (sound) EXPECT_EQ(out.screens[0].Text(25, 19, 46), Cp437("──[ CTRL-S For Sound Panel /"));
+    if (sound) {
+      EXPECT_EQ(out.screens[0].Text(25, 19, 46), Cp437("──[ CTRL-S For Sound Panel /"));
+    }
   }
 }
 
