@@ -1,13 +1,43 @@
 #include "host/audio/sdl_audio_output.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 
 namespace host::audio {
 
+namespace {
+
+// Audio back ends (ALSA above all) print their own complaints to stderr when there is no
+// device, straight into the terminal the program is drawing on. They are silenced while SDL
+// looks for a device; SDL's own message is kept in Error().
+class QuietStderr {
+ public:
+  QuietStderr() {
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
 SdlAudioOutput::SdlAudioOutput(pc::Machine& machine, SdlAudioOptions options)
     : machine_(machine), options_(options), tone_(options.rate, options.bufferSamples) {
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = SDL_GetError();
     return;
@@ -31,6 +61,7 @@ bool SdlAudioOutput::Open(uint32_t rate) {
   want.callback = &SdlAudioOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
+  QuietStderr quiet;
   // No changes allowed: SDL converts to whatever the device really plays.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
