@@ -1,5 +1,6 @@
 #include "app/resources.h"
 
+#include "assets/music/music_module.h"
 #include "assets/screens.h"
 
 namespace app {
@@ -14,6 +15,7 @@ Resources EmbeddedResources() {
   r.ClosingBoxScreen = assets::ClosingBoxScreen;
   r.SoundPanelScreen = assets::SoundPanelScreen;
   r.ExitScreen = assets::ExitScreen;
+  r.MusicModule = assets::MusicModule;
   return r;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The program's hold on the sound kit: the kit's five operations behind an interface, so that
-// the program runs with the real kit, with none (no card), or with a recording one in tests.
+// the program runs with the real kit or with a recording one in tests.
 
 #include <cstdint>
 
@@ -21,16 +21,6 @@ class SoundPort {
   // Low byte VolumeFactor, high byte Amplification.
   virtual uint16_t GetLevels() = 0;
   virtual void SetLevels(uint8_t volumeFactor, uint8_t amplification) = 0;
-};
-
-// No sound card: detection fails, so nothing else is ever called.
-class NoSound : public SoundPort {
- public:
-  uint16_t DetectSoundCard() override { return 1; }
-  uint16_t PlayModule(uint16_t, uint16_t) override { return 1; }
-  void StopModule() override {}
-  uint16_t GetLevels() override { return 0; }
-  void SetLevels(uint8_t, uint8_t) override {}
 };
 
 // The kit of env/ playing through the machine's audio output.

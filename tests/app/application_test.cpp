@@ -2,8 +2,10 @@
 // the abbreviation rules, the boxes on screen, a second application in the same run, and the
 // file's safety when the disk fails.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <memory>
 
@@ -274,6 +276,30 @@ TEST(WriteFailureOnTheHost, ReadOnlyDirectoryIsAccessDenied) {
   EXPECT_NE(out.report.find("Permission denied"), std::string::npos) << out.report;
   EXPECT_EQ(h.File("AB-REV.APP"), "earlier");
   EXPECT_EQ(h.Files(), std::vector<std::string>{"AB-REV.APP"});
+}
+
+TEST(WriteFailureOnTheHost, AFileSizeLimitStopsTheWriteAsADiskWriteError) {
+  // The host refuses to let the file grow past 600 bytes (EFBIG), as a full disk would.
+  Harness h;
+  const std::string earlier(2000, 'e');
+  {
+    std::ofstream old(h.directory / "AB-PPE.APP", std::ios::binary);
+    old << earlier;
+  }
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 600;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Outcome out = h.Run(Script("5<F10>ab<Enter>x"));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(out.exitCode, 101);
+  EXPECT_NE(out.report.find("Disk write error"), std::string::npos) << out.report;
+  EXPECT_NE(out.report.find("AB-PPE.$$$"), std::string::npos) << out.report;
+  EXPECT_EQ(h.File("AB-PPE.APP"), earlier);
+  EXPECT_EQ(h.Files(), std::vector<std::string>{"AB-PPE.APP"});
 }
 
 }  // namespace

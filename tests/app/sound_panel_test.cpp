@@ -174,7 +174,7 @@ TEST(SoundPanel, CtrlSInAFormOpensItAndEditingResumesInTheSameField) {
   h.sound.detectResult = 0;
   h.settings.SoundAnswer = 'Y';
   h.sound.levels = {0x40FF};
-  const Outcome out = h.Run(Script("1ab<Ctrl-S><Dump attr><Esc>c<Dump><Enter>d<Dump>"));
+  const Outcome out = h.Run(Script("1ab<Ctrl-S><Pause 3000><Dump attr><Esc>c<Dump><Enter>d<Dump>"));
   ASSERT_EQ(out.screens.size(), 3u);
   const Screen& panel = out.screens[0];
   // Rows 8-32 of text memory are on screen: the panel fills the bottom six rows.

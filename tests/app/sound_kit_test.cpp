@@ -1,0 +1,119 @@
+// The whole program through its real entry, with the real sound kit on a recording audio output:
+// the embedded module is started at 18050 Hz from its aligned copy, its levels reach the panel,
+// and every way out stops the output.
+
+#include <algorithm>
+
+#include "app/quorvelin.h"
+#include "harness.h"
+
+namespace app_test {
+namespace {
+
+class RecordingAudio : public pc::AudioOutput {
+ public:
+  bool Start(uint32_t rate, std::function<void(uint8_t*, size_t)> render) override {
+    rates.push_back(rate);
+    // A first block at once, while the module is in place.
+    std::vector<uint8_t> block(8192);
+    render(block.data(), block.size());
+    samples.insert(samples.end(), block.begin(), block.end());
+    playing = true;
+    return true;
+  }
+  void Stop() override {
+    playing = false;
+    ++stops;
+  }
+  void Lock() override {}
+  void Unlock() override {}
+  bool Available() override { return true; }
+
+  std::vector<uint32_t> rates;
+  std::vector<uint8_t> samples;
+  bool playing = false;
+  int stops = 0;
+};
+
+struct KitRun {
+  RecordingAudio audio;
+  Outcome out;
+
+  explicit KitRun(const Script& script, app::Settings settings = {}) {
+    host::headless::HeadlessOptions options;
+    options.script = script.Items();
+    options.dumpAtExit = true;
+    auto result = host::headless::RunHeadless(options, [&](pc::Machine& machine) {
+      machine.SetAudio(&audio);
+      machine.Con().onWrite = [this](std::string_view text) { out.console += text; };
+      const app::RunResult run = app::RunQuorvelin(machine, settings);
+      out.report = run.report;
+      return run.exitCode;
+    });
+    out.exitCode = result.exitCode;
+    out.scriptExhausted = result.scriptExhausted;
+    for (const auto& dump : result.dumps) out.screens.push_back(ParseDump(dump));
+    out.final = out.screens.back();
+    out.screens.pop_back();
+  }
+};
+
+TEST(RealSoundKit, PlaysTheEmbeddedModuleAndShowsItsLevelsInThePanel) {
+  KitRun run(Script("<Enter>1<Ctrl-S><Pause 3000><Dump><Esc><Esc><Esc>"));
+  EXPECT_EQ(run.out.exitCode, 0);
+  EXPECT_NE(run.out.console.find("Sound Blaster Found, Do You Wish To Use It? <Y/n> \r"),
+            std::string::npos);
+  EXPECT_EQ(run.audio.rates, std::vector<uint32_t>{18050});
+  const auto [low, high] = std::minmax_element(run.audio.samples.begin(), run.audio.samples.end());
+  EXPECT_LT(*low + 20, *high) << "music, not silence";
+  ASSERT_EQ(run.out.screens.size(), 1u);
+  // The module's header levels: volume factor 64 * 4 - 1, amplification 64.
+  EXPECT_EQ(run.out.screens[0].Text(22, 68, 70), "255");
+  EXPECT_EQ(run.out.screens[0].Text(23, 68, 70), ".64");
+  EXPECT_EQ(run.out.screens[0].Text(21, 75, 77), ".On");
+  EXPECT_FALSE(run.audio.playing);
+  EXPECT_EQ(run.audio.stops, 1);
+}
+
+TEST(RealSoundKit, TheMusicStopsWhenTheRunIsEndedFromOutside) {
+  KitRun run(Script("y"));  // the script ends in the menu: the front end ends the run
+  EXPECT_TRUE(run.out.scriptExhausted);
+  EXPECT_EQ(run.out.exitCode, 0);
+  EXPECT_EQ(run.audio.rates.size(), 1u);
+  EXPECT_FALSE(run.audio.playing);
+}
+
+TEST(RealSoundKit, TheMusicStopsBeforeAWriteErrorIsReported) {
+  app::Settings settings;
+  settings.SoundAnswer = 'Y';
+  host::headless::HeadlessOptions options;
+  options.script = Script("1<F10>ab<Enter>x").Items();
+  RecordingAudio audio;
+  std::string report;
+  std::string pattern = (fs::temp_directory_path() / "quorvelin-kit-XXXXXX").string();
+  const fs::path dir = mkdtemp(pattern.data());
+  pc::MachineOptions machineOptions;
+  machineOptions.directory = dir;
+  auto result = host::headless::RunHeadless(
+      options,
+      [&](pc::Machine& machine) {
+        machine.SetAudio(&audio);
+        machine.DosServices().faultHook = [](pc::DosOperation op, std::string_view) -> uint16_t {
+          return op == pc::DosOperation::Write ? 101 : 0;
+        };
+        const app::RunResult run = app::RunQuorvelin(machine, settings);
+        report = run.report;
+        return run.exitCode;
+      },
+      machineOptions);
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_NE(report.find("Runtime error 101 writing AB-REV.APP: Disk write error"),
+            std::string::npos)
+      << report;
+  EXPECT_FALSE(audio.playing);
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace app_test
