@@ -2,6 +2,7 @@
 // was started from (default), an SDL2 window (--window), or a headless scripted run.
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
   headlessGroup->add_flag("--help-script", scriptHelp, "Explain the script syntax and exit");
 
   CLI11_PARSE(cli, argc, argv);
+
+  // A host file-size limit must show as the DOS program's disk write error, not kill the process.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   if (scriptHelp) {
     std::cout << kScriptHelp;
