@@ -1,0 +1,94 @@
+#pragma once
+// What the fault and signal tests share: scratch directories, whole runs of the application in
+// this process (on the headless host, with every DOS file call recorded and open to faults) and
+// of the real binary, and a private mount namespace for real file-system faults.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings.h"
+#include "pc/dos.h"
+#include "pc/picture.h"
+
+namespace hardening {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const fs::path& Path() const { return path_; }
+  fs::path operator/(std::string_view name) const { return path_ / std::string(name); }
+
+ private:
+  fs::path path_;
+};
+
+// Names in `directory`, sorted; directories end in '/'.
+std::vector<std::string> Listing(const fs::path& directory);
+std::optional<std::string> ReadFile(const fs::path& path);
+void WriteFile(const fs::path& path, std::string_view bytes);
+
+// One DOS file call as the fault hook saw it.
+struct DosCall {
+  pc::DosOperation operation;
+  std::string name;
+};
+const char* OperationName(pc::DosOperation operation);
+
+// A whole run in this process on the headless host, with the program's own sound kit (no audio
+// output, so no music) and the settings' sound answer.
+struct InProcessRun {
+  int exitCode = -1;
+  std::string report;
+  std::vector<DosCall> calls;  // every DOS file call, in order, failed ones included
+  pc::Picture final;           // what the screen showed when the program had returned
+};
+// `fault` sees each call before it happens, with its index among all calls; a non-zero answer
+// fails the call with that error number.
+InProcessRun RunInProcess(const fs::path& directory, std::string_view script,
+                          const std::function<uint16_t(const DosCall&, size_t index)>& fault = {},
+                          const app::Settings& settings = {});
+
+// Whether `picture` is the plain text screen a program leaves after a fatal error: 80x25 colour
+// text, blank in light grey on black (the palette back to its defaults), the cursor visible.
+// Empty when it is, else what differs.
+std::string PlainTextScreenProblems(const pc::Picture& picture);
+
+// The quorvelin binary run to its end with `arguments`, in `directory`.
+struct BinaryRun {
+  int exitCode = -1;  // 128 + n after signal n
+  std::string out, err;
+};
+BinaryRun RunBinary(const std::vector<std::string>& arguments, const fs::path& directory);
+
+// The environment every run of the real binary gets: no config from the user's own directories,
+// a terminal type, SDL's silent audio driver.
+std::vector<std::pair<std::string, std::string>> QuietEnvironment(const fs::path& configHome);
+
+// Runs `body` in a child process in a private mount namespace, where it may mount and unmount
+// without touching the rest of the system. nullopt when this machine does not allow that (not
+// root, or namespaces switched off); otherwise the problems `body` reported, one per entry.
+std::optional<std::vector<std::string>> InPrivateMountNamespace(
+    const std::function<void(std::vector<std::string>& problems)>& body);
+
+// Mounts a tmpfs with `options` (e.g. "size=16k") on `directory`; empty on success, else why not.
+std::string MountTmpfs(const fs::path& directory, const std::string& options);
+// Makes `directory` a read-only bind mount of itself; empty on success, else why not.
+std::string MakeReadOnly(const fs::path& directory);
+// Fills the file system holding `directory` with one file named `name`, until a write fails.
+void FillFileSystem(const fs::path& directory, std::string_view name);
+
+}  // namespace hardening
