@@ -18,6 +18,7 @@
 
 #include "host/terminal/terminal_host.h"
 #include "host/terminal/terminal_session.h"
+#include "pc/vga/input_status.h"
 #include "tests/terminal/vterm_screen.h"
 #include "tools/ptyharness/pty_session.h"
 
@@ -227,6 +228,7 @@ TEST(TerminalSession, AnIdleKeyWaitSleepsAndSendsNothing) {
 TEST(TerminalSession, FramesAreSentAtMostAtTheDisplayRate) {
   Pty pty;
   uint64_t frames = 0;
+  pc::Nanos elapsed = 0;
   host::terminal::TerminalSession* session = nullptr;
   std::thread program([&] {
     TerminalOptions options;
@@ -239,10 +241,12 @@ TEST(TerminalSession, FramesAreSentAtMostAtTheDisplayRate) {
     s.Attach(*machine);
     machine->Con().TextMode(3);
     // A new character every millisecond for 0.5 s.
+    const pc::Nanos start = s.Now();
     for (int i = 0; i < 500; ++i) {
       machine->Mem().Write8(pc::kColourText + (i % 2000) * 2, static_cast<uint8_t>('A' + i % 26));
       machine->Con().Delay(1);
     }
+    elapsed = s.Now() - start;
     frames = s.FramesSent();
     s.Finish(false);
   });
@@ -253,9 +257,11 @@ TEST(TerminalSession, FramesAreSentAtMostAtTheDisplayRate) {
   }
   program.join();
   (void)session;
-  // 0.5 s at 70 Hz is 35 frames; a few more for the scheduling around the edges.
-  EXPECT_LE(frames, 40u);
-  EXPECT_GE(frames, 20u);
+  // At most one frame per display frame (70.086 Hz), plus the first; and a changing picture is
+  // shown at nearly that rate.
+  const uint64_t displayFrames = elapsed / pc::vga::FrameTiming::kFrame;
+  EXPECT_LE(frames, displayFrames + 2);
+  EXPECT_GE(frames, displayFrames / 2);
 }
 
 TEST(TerminalSession, BlinkingCellsWakeOnlyAtTheBlinkRate) {
