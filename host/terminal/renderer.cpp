@@ -169,6 +169,30 @@ void Renderer::BuildBack(const pc::Picture& picture) {
 
 void Renderer::PutCsi(int n, char final) { AppendCsi(w_, n, final); }
 
+uint32_t Renderer::CommonBlankPaper() const {
+  // Papers of blank cells, counted in a few slots (a screen has at most 16 backgrounds).
+  uint32_t papers[16];
+  int counts[16] = {};
+  int used = 0;
+  for (const Row& row : back_) {
+    for (const Cell& c : row) {
+      if (c.ink != kAnyInk) continue;
+      int i = 0;
+      while (i < used && papers[i] != c.paper) ++i;
+      if (i == used) {
+        if (used == 16) continue;
+        papers[used++] = c.paper;
+      }
+      ++counts[i];
+    }
+  }
+  int best = -1;
+  for (int i = 0; i < used; ++i) {
+    if (best < 0 || counts[i] > counts[best]) best = i;
+  }
+  return best < 0 ? kDefaultColour : papers[best];
+}
+
 void Renderer::Render(const pc::Picture& picture, std::string& out) {
   w_.p = frame_.get();
   if (TooSmall()) {
@@ -184,10 +208,21 @@ void Renderer::Render(const pc::Picture& picture, std::string& out) {
   const bool fresh = needClear_;
   if (needClear_) {
     needClear_ = false;
-    Put("\x1b[0m\x1b[2J");
+    Put("\x1b[0m");
     pen_ = {kDefaultColour, kDefaultColour};
+    // When the screen fills the terminal exactly, the clear may as well leave the picture's most
+    // common blank behind (the screen is erased in the current background); with margins around
+    // the screen it must leave the terminal's own background.
+    uint32_t paper = kDefaultColour;
+    if (options_.eraseCharacters && columns_ == kColumns && rows_ == kRows) {
+      paper = CommonBlankPaper();
+      // Reverse video is not a background a terminal erases in.
+      if (colours_.Mode() == ColourMode::Monochrome && paper != 0) paper = kDefaultColour;
+      if (paper != kDefaultColour) colours_.Transition(w_, pen_, {kAnyInk, paper});
+    }
+    Put("\x1b[2J");
     Row blank;
-    blank.fill(Cell{' ', kAnyInk, kDefaultColour});
+    blank.fill(Cell{' ', kAnyInk, paper});
     front_.fill(blank);
     frontHash_.fill(HashRow(blank));
   }

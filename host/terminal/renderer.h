@@ -76,6 +76,7 @@ class Renderer {
 
   void BuildBack(const pc::Picture& picture);
   void ShowTooSmall();
+  uint32_t CommonBlankPaper() const;
   void ScrollRows();
   void ShiftRow(int y);
   void DiffRow(int y);
