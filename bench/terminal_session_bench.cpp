@@ -2,7 +2,8 @@
 // built beside this benchmark): CPU and bytes while it waits for a key in a polling loop for
 // 10 s, time from exec to its first console line, and its peak memory. For scale, the same
 // figures for a plain 70 Hz timed wait (what a frame-paced loop costs when it has nothing to do).
-//   terminal_session_bench [--demo=PATH] [--idle_seconds=N]
+// The real program (the quorvelin executable of the same build) is measured the same way.
+//   terminal_session_bench [--demo=PATH] [--quorvelin=PATH] [--idle_seconds=N]
 
 #include <benchmark/benchmark.h>
 #include <limits.h>
@@ -26,7 +27,7 @@ using namespace std::chrono_literals;
 using tools::ptyharness::PtyOptions;
 using tools::ptyharness::PtySession;
 
-std::string demoPath;
+std::string demoPath, quorvelinPath;
 int idleSeconds = 10;
 
 PtyOptions Options() {
@@ -64,6 +65,18 @@ void BM_IdleKeyWait(benchmark::State& state) {
   }
 }
 
+// The real program idle in its main menu (no sound: the figure is the front end's).
+void BM_IdleMenuQuorvelin(benchmark::State& state) {
+  for (auto _ : state) {
+    PtySession pty({quorvelinPath, "--no-sound"}, Options());
+    if (!pty.WaitForText("Reviewer", 10s)) state.SkipWithError("no menu");
+    std::this_thread::sleep_for(1s);  // the slide-in
+    MeasureIdle(state, pty);
+    pty.Signal(SIGTERM);
+    pty.WaitExit(5s);
+  }
+}
+
 void BM_IdleReferenceTimedWait70Hz(benchmark::State& state) {
   // A loop that wakes at the display rate to look for work and finds none.
   for (auto _ : state) {
@@ -96,6 +109,10 @@ void BM_StartupToFirstConsoleLine(benchmark::State& state) {
   Startup(state, {demoPath}, "Terminal demo");
 }
 
+void BM_StartupQuorvelin(benchmark::State& state) {
+  Startup(state, {quorvelinPath, "--no-sound"}, "No Sound Blaster Found!");
+}
+
 // The same measure for a program that only prints a line: what fork, exec, the dynamic loader
 // and the pty take on this machine.
 void BM_StartupReferenceEcho(benchmark::State& state) {
@@ -118,19 +135,38 @@ void BM_PeakMemory(benchmark::State& state) {
   }
 }
 
+// The real program through a menu cycle into a form, back out and to its exit screen.
+void BM_PeakMemoryQuorvelin(benchmark::State& state) {
+  for (auto _ : state) {
+    PtySession pty({quorvelinPath, "--no-sound"}, Options());
+    pty.WaitForText("Reviewer", 10s);
+    std::this_thread::sleep_for(800ms);
+    pty.Type("1");
+    std::this_thread::sleep_for(800ms);
+    pty.Type("Handle\r");
+    pty.Type("\x1b");
+    std::this_thread::sleep_for(1500ms);
+    pty.Type("\x1b");
+    pty.WaitExit(20s);
+    state.counters["peak_rss_kib"] = static_cast<double>(pty.Usage().ru_maxrss);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   char self[PATH_MAX] = {};
   if (readlink("/proc/self/exe", self, sizeof self - 1) > 0) {
-    demoPath = (std::filesystem::path(self).parent_path().parent_path() / "tests" / "terminal" /
-                "terminal_demo")
-                   .string();
+    const auto build = std::filesystem::path(self).parent_path().parent_path();
+    demoPath = (build / "tests" / "terminal" / "terminal_demo").string();
+    quorvelinPath = (build / "quorvelin").string();
   }
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--demo=", 7) == 0) {
       demoPath = argv[i] + 7;
+    } else if (std::strncmp(argv[i], "--quorvelin=", 12) == 0) {
+      quorvelinPath = argv[i] + 12;
     } else if (std::strncmp(argv[i], "--idle_seconds=", 15) == 0) {
       idleSeconds = std::max(1, std::atoi(argv[i] + 15));
     } else {
@@ -139,16 +175,25 @@ int main(int argc, char** argv) {
   }
   int restCount = static_cast<int>(rest.size());
   benchmark::RegisterBenchmark("BM_IdleKeyWait", BM_IdleKeyWait)->Iterations(1)->UseRealTime();
+  benchmark::RegisterBenchmark("BM_IdleMenuQuorvelin", BM_IdleMenuQuorvelin)
+      ->Iterations(1)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("BM_IdleReferenceTimedWait70Hz", BM_IdleReferenceTimedWait70Hz)
       ->Iterations(1)
       ->UseRealTime();
   benchmark::RegisterBenchmark("BM_StartupToFirstConsoleLine", BM_StartupToFirstConsoleLine)
       ->Iterations(20)
       ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_StartupQuorvelin", BM_StartupQuorvelin)
+      ->Iterations(20)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("BM_StartupReferenceEcho", BM_StartupReferenceEcho)
       ->Iterations(20)
       ->UseRealTime();
   benchmark::RegisterBenchmark("BM_PeakMemory", BM_PeakMemory)->Iterations(1)->UseRealTime();
+  benchmark::RegisterBenchmark("BM_PeakMemoryQuorvelin", BM_PeakMemoryQuorvelin)
+      ->Iterations(1)
+      ->UseRealTime();
   benchmark::Initialize(&restCount, rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,4 +1,4 @@
-// The whole application in a pseudo-terminal, typed as a user would: the application file lands
+// The quorvelin executable in a pseudo-terminal, a whole application typed as a user would: the application file lands
 // in the current directory byte for byte as the headless runs write it, the exit picture is left
 // on the normal screen, and the terminal's settings are as before. A signal in the middle of a
 // form leaves no file at all and the terminal restored.
@@ -59,7 +59,8 @@ struct AppRun {
     options.directory = dir.path.string();
     options.setEnvironment = {{"TERM", "xterm-256color"}};
     options.unsetEnvironment = {"COLORTERM", "NO_COLOR", "QUORVELIN_CONFIG", "XDG_CONFIG_HOME"};
-    pty = std::make_unique<PtySession>(std::vector<std::string>{TERMINAL_APP}, options);
+    // No sound: the run must not depend on an audio device being there.
+    pty = std::make_unique<PtySession>(std::vector<std::string>{QUORVELIN, "--no-sound"}, options);
   }
   // The alternate screen as a terminal of this size shows it now.
   bool ScreenHas(std::string_view text, int rows = 25) const {

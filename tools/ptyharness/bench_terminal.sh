@@ -9,7 +9,7 @@ build=${1:-build}
 frames=20  # BM_FullFrame* iterations
 
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target terminal_render_bench terminal_session_bench terminal_demo >/dev/null
+cmake --build "$build" --target terminal_render_bench terminal_session_bench terminal_demo quorvelin >/dev/null
 render="$build/bench/terminal_render_bench"
 session="$build/bench/terminal_session_bench"
 
