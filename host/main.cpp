@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "app/quorvelin.h"
-#include "host/audio/sdl_audio_output.h"
 #include "host/headless/headless_host.h"
+#include "host/sdl/sdl_loader.h"
 #include "host/terminal/terminal_host.h"
 #include "host/window/window_host.h"
 
@@ -39,7 +39,7 @@ struct Application {
   std::string report;
 
   int operator()(pc::Machine& machine) {
-    std::optional<host::audio::SdlAudioOutput> audio;
+    std::optional<host::sdl::Audio> audio;
     if (withAudio) audio.emplace(machine);
     app::RunResult result = app::RunQuorvelin(machine, settings);
     report = result.report;
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
       ->add_option("--screenshot-dir", screenshotDir,
                    "Where Print Screen or Ctrl-Alt-P writes PNG screenshots")
       ->check(CLI::ExistingDirectory);
-  windowGroup->add_option("--font", fontFile, "PSF font to draw with (default: console-data's 8x16)")
+  windowGroup
+      ->add_option("--font", fontFile, "PSF font to draw with (default: console-data's 8x16)")
       ->check(CLI::ExistingFile);
 
   bool headless = false, dumpAtExit = false, scriptHelp = false;
@@ -174,7 +175,13 @@ int main(int argc, char** argv) {
     options.mouse = !noMouse;
     if (!screenshotDir.empty()) options.screenshotDir = screenshotDir;
     if (!fontFile.empty()) options.fontPath = fontFile;
-    exitCode = host::window::RunInWindow(options, std::ref(application), machineOptions);
+    std::string error;
+    auto result = host::sdl::RunInWindow(options, std::ref(application), machineOptions, error);
+    if (!result) {
+      std::cerr << "quorvelin: " << error << "\n";
+      return 1;
+    }
+    exitCode = *result;
   } else {
     host::terminal::TerminalOptions options;
     options.mouse = !noMouse;
