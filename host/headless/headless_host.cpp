@@ -7,19 +7,6 @@ namespace host::headless {
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Feeds the script into the machine on the virtual clock: one item per key interval, keys only
 // into an empty keyboard buffer (a typist who waits for the program), dumps once the program
 // waits for input.
@@ -118,7 +105,7 @@ std::string DumpText(const pc::Picture& picture, bool attributes) {
     std::string line;
     for (int c = 0; c < pc::Picture::kColumns; ++c) {
       const uint8_t ch = picture.At(c, r).character;
-      AppendUtf8(line, ch == 0 ? U' ' : pc::Cp437ToUnicode(ch));
+      pc::AppendUtf8(line, ch == 0 ? U' ' : pc::Cp437ToUnicode(ch));
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line;

@@ -30,8 +30,9 @@ std::vector<uint8_t> Psf1(uint16_t (*unicodeOf)(int)) {
 
 TEST(PsfFont, GlyphsAreTakenByTheirUnicodeValueIntoCp437Order) {
   // The font holds the CP437 repertoire in reverse order.
-  const PsfFont font =
-      PsfFont::Parse(Psf1([](int i) { return kCp437ToUnicode[static_cast<size_t>(255 - i)]; }));
+  const PsfFont font = PsfFont::Parse(Psf1([](int i) {
+    return static_cast<uint16_t>(pc::Cp437ToUnicode(static_cast<uint8_t>(255 - i)));
+  }));
   EXPECT_EQ(font.Row(0xB0, 3), 255 - 0xB0);  // ░
   EXPECT_EQ(font.Row('A', 0), 255 - 'A');
 }
@@ -39,7 +40,8 @@ TEST(PsfFont, GlyphsAreTakenByTheirUnicodeValueIntoCp437Order) {
 TEST(PsfFont, RefusesAFontWithoutEveryCp437Glyph) {
   EXPECT_THROW(PsfFont::Parse(Psf1([](int i) { return uint16_t(0x4E00 + i); })),
                std::runtime_error);
-  std::vector<uint8_t> tall = Psf1([](int i) { return kCp437ToUnicode[size_t(i)]; });
+  std::vector<uint8_t> tall = Psf1(
+      [](int i) { return static_cast<uint16_t>(pc::Cp437ToUnicode(static_cast<uint8_t>(i))); });
   tall[3] = 14;
   EXPECT_THROW(PsfFont::Parse(tall), std::runtime_error);
   EXPECT_THROW(PsfFont::Parse(std::vector<uint8_t>{1, 2, 3}), std::runtime_error);

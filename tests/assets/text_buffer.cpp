@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "pc/keyboard_map.h"
 #include "screen/uncrunch.h"
-#include "tools/cruncher/cp437.h"
 
 namespace assets {
 
@@ -31,18 +31,8 @@ const ScreenResource& Resource(std::string_view name) {
 }
 
 std::string FromCp437(uint8_t code) {
-  const uint32_t cp = tools::kCp437ToUnicode[code];
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  pc::AppendUtf8(out, code == 0 ? U'\0' : pc::Cp437ToUnicode(code));
   return out;
 }
 

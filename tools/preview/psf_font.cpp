@@ -97,7 +97,7 @@ PsfFont PsfFont::Parse(std::span<const uint8_t> b) {
   for (int code = 0; code < 256; ++code) {
     size_t glyph = static_cast<size_t>(code);
     if (hasTable) {
-      const auto it = byUnicode.find(kCp437ToUnicode[code]);
+      const auto it = byUnicode.find(pc::Cp437ToUnicode(static_cast<uint8_t>(code)));
       if (it != byUnicode.end()) {
         glyph = it->second;
       } else if (code != 0) {  // code 0 shows nothing on a VGA whatever the font holds

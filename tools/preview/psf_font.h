@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "tools/cruncher/cp437.h"
+#include "pc/keyboard_map.h"
 
 namespace tools {
 
