@@ -378,8 +378,12 @@ void Renderer::WriteCell(const Cell& cell) {
     colours_.Transition(w_, pen_, {cell.ink, cell.paper});
   }
   glyphs_.Put(w_, static_cast<uint8_t>(cell.glyph));
-  // Autowrap is off: the cursor stops in the last column.
-  if (cursorColumn_ >= 0 && cursorColumn_ < columns_ - 1) ++cursorColumn_;
+  if (cursorColumn_ >= 0 && cursorColumn_ < columns_ - 1) {
+    ++cursorColumn_;
+  } else if (options_.autowrap) {
+    // Some terminals wrap at once, others on the next character: the cursor is somewhere.
+    cursorColumn_ = cursorRow_ = -1;
+  }  // else autowrap is off: the cursor stops in the last column
 }
 
 void Renderer::DiffRow(int y) {
@@ -407,6 +411,13 @@ void Renderer::DiffRow(int y) {
       if (rewrite <= MoveCost(column, row)) {
         for (int i = from; i < x; ++i) WriteCell(b[i]);
       }
+    }
+    if (options_.autowrap && column == columns_ - 1 && row == rows_ - 1) {
+      // Writing the bottom-right cell of a wrapping terminal scrolls it: the cell is left as the
+      // clear left it.
+      f[x] = b[x];
+      ++x;
+      continue;
     }
     if (cursorColumn_ != column || cursorRow_ != row) MoveTo(column, row);
 
@@ -506,7 +517,7 @@ void Renderer::PlaceCursor(const pc::Picture& picture) {
   const int h = std::max(1, picture.charHeight);
   const int thickness = c.endLine - c.startLine + 1;
   const int style = thickness * 2 >= h ? 1 : (c.startLine * 2 >= h ? 3 : 5);
-  if (style != cursorStyle_) {
+  if (options_.cursorShape && style != cursorStyle_) {
     Put("\x1b[");
     AppendDecimal(w_, static_cast<unsigned>(style));
     Put(" q");

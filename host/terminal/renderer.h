@@ -24,6 +24,10 @@ struct RendererOptions {
       true;                  // ECH and EL; they rely on the terminal erasing in the SGR background
   bool insertDelete = true;  // ICH and DCH
   bool scrollRegion = true;  // DECSTBM with SU and SD
+  // The terminal wraps after the last column (autowrap left on): where the cursor is after a cell
+  // in the last column is not known, and the bottom-right cell is never written.
+  bool autowrap = false;
+  bool cursorShape = true;  // DECSCUSR for the cursor's shape
 };
 
 class Renderer {

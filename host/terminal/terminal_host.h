@@ -37,6 +37,12 @@ struct TerminalOptions {
   bool handleSignals = true;
   // Print the final picture into the normal screen when the program returns.
   bool printFinalScreen = true;
+  // A BBS caller's terminal (the door): ANSI-BBS only. No private modes are switched (alternate
+  // screen, autowrap, mouse, keyboard protocol), cursor visibility aside; no cursor shapes,
+  // erasing, inserting or scroll regions; the size is 80x25 without asking; and as such a
+  // terminal wraps after the last column, the bottom-right cell is never written (it would scroll
+  // the screen).
+  bool ansiBbs = false;
 };
 
 // Sets up the terminal, runs `program` on a machine whose clock is the terminal's event loop,

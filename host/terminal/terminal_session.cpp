@@ -42,6 +42,10 @@ RendererOptions ChooseRendererOptions(const TerminalOptions& options) {
   r.eraseCharacters = options.eraseCharacters.value_or(!gnuScreen);
   r.insertDelete = options.insertDelete;
   r.scrollRegion = options.scrollRegion;
+  if (options.ansiBbs) {
+    r.eraseCharacters = r.insertDelete = r.scrollRegion = r.cursorShape = false;
+    r.autowrap = true;
+  }
   return r;
 }
 
@@ -51,9 +55,12 @@ TerminalSession::TerminalSession(const TerminalOptions& options)
       renderer_(ChooseRendererOptions(options)),
       parser_(options.charset),
       epoch_(Monotonic()) {
-  int columns = 0, rows = 0;
-  tty_.Size(columns, rows);
-  renderer_.SetTerminalSize(columns, rows);
+  // A BBS caller's terminal is 80x25 by definition (the renderer's default size).
+  if (!options.ansiBbs) {
+    int columns = 0, rows = 0;
+    tty_.Size(columns, rows);
+    renderer_.SetTerminalSize(columns, rows);
+  }
   frame_.reserve(16384);
 }
 
@@ -120,6 +127,7 @@ void TerminalSession::ConsoleWrite(std::string_view cp437) {
 }
 
 std::string TerminalSession::ScreenModesOn() const {
+  if (options_.ansiBbs) return "\x1b[?25l";
   // Alternate screen, autowrap off (writing the last column must not scroll), cursor hidden
   // until a picture shows it.
   std::string s = "\x1b[?1049h\x1b[?7l\x1b[?25l";
@@ -129,6 +137,7 @@ std::string TerminalSession::ScreenModesOn() const {
 }
 
 std::string TerminalSession::ScreenModesOff() const {
+  if (options_.ansiBbs) return "\x1b[0m\x1b[?25h";
   std::string s = "\x1b[0m";
   if (keyboardProtocol_) s += "\x1b[<u";
   if (options_.mouse) s += "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
@@ -142,7 +151,7 @@ void TerminalSession::UpdateEmergency() {
 
 void TerminalSession::EnterScreen() {
   std::string s = ScreenModesOn();
-  if (options_.queryKeyboard && !keyboardProtocol_) {
+  if (options_.queryKeyboard && !options_.ansiBbs && !keyboardProtocol_) {
     // The kitty keyboard query, then primary device attributes, which every terminal answers:
     // an answer to the first before the second means the protocol is there.
     s += "\x1b[?u\x1b[c";
@@ -267,7 +276,7 @@ void TerminalSession::HandleSignal(int signal) {
     shutDown_ = true;
     throw pc::Shutdown(std::string("ended by signal ") + strsignal(signal), 128 + signal);
   }
-  if (signal == SIGWINCH) {
+  if (signal == SIGWINCH && !options_.ansiBbs) {
     int columns = 0, rows = 0;
     tty_.Size(columns, rows);
     renderer_.SetTerminalSize(columns, rows);
