@@ -36,6 +36,9 @@ constexpr uint8_t kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75, 
 constexpr uint8_t kHighlightAttribute = 0x4B;
 constexpr uint8_t kClosingPromptAttribute = 0xCF;  // blinking bright white on red
 constexpr std::string_view kClosingPrompt = " Hit ESC For Main Menu, Any Other Key To Exit To DOS ";
+// A door's caller goes back to the board, not to DOS; the same 53 cells.
+constexpr std::string_view kDoorClosingPrompt =
+    " Hit ESC For Main Menu, Any Other Key To Exit To BBS ";
 
 // The abbreviation box: the field inside its brackets, the saving line and the progress track.
 constexpr uint8_t kAbbreviationColumn = 64, kAbbreviationRow = 5, kAbbreviationLength = 3;
@@ -78,16 +81,32 @@ void Erase(std::string& text, char c) {
   text.erase(std::remove(text.begin(), text.end(), c), text.end());
 }
 
+// `name` when no file has it, else the first alternate name that is free; nullopt when all are
+// taken.
+std::optional<std::string> FreeFileName(const pc::Dos& dos, const std::string& name) {
+  if (!dos.Exists(name)) return name;
+  for (int n = 1; n <= kMaxAlternateNames; ++n) {
+    std::string alternate = AlternateFileName(name, n);
+    if (!dos.Exists(alternate)) return alternate;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 // The application file on its way to disk: written under a temporary name in the same directory
 // and renamed over the target only once complete, so that a failure keeps any earlier file of
-// the target's name and leaves no partial file behind.
+// the target's name and leaves no partial file behind. With `keepExisting` (door mode) a file of
+// the target's name is never replaced: the new file takes the first free alternate name.
 class Program::ApplicationFile {
  public:
-  ApplicationFile(pc::Dos& dos, std::string name) : dos_(dos), name_(std::move(name)) {
-    const size_t dot = name_.rfind('.');
-    temporary_ = name_.substr(0, dot) + ".$$$";
+  ApplicationFile(pc::Dos& dos, std::string name, std::string temporary = {},
+                  bool keepExisting = false)
+      : dos_(dos),
+        name_(std::move(name)),
+        temporary_(std::move(temporary)),
+        keepExisting_(keepExisting) {
+    if (temporary_.empty()) temporary_ = name_.substr(0, name_.rfind('.')) + ".$$$";
     Check(dos_.Create(temporary_, handle_));
     open_ = true;
   }
@@ -99,12 +118,26 @@ class Program::ApplicationFile {
     Check(dos_.Write(handle_, {reinterpret_cast<const uint8_t*>(line.data()), line.size()}));
   }
 
-  // Closes the temporary file and renames it over the target.
-  void Commit() {
+  // Closes the temporary file and renames it over the target; returns the name written.
+  std::string Commit() {
     open_ = false;
     Check(dos_.Close(handle_));
+    if (keepExisting_) {
+      // Looked for again at the last moment: another node may have saved one meanwhile.
+      auto free = FreeFileName(dos_, name_);
+      if (!free) {
+        Discard();
+        throw RunTimeError(pc::dos_error::kAccessDenied,
+                           "Runtime error 5 writing " + name_ + ": " +
+                               std::string(pc::DosErrorName(pc::dos_error::kAccessDenied)) +
+                               " (it and every alternate name up to " +
+                               AlternateFileName(name_, kMaxAlternateNames) + " are taken)");
+      }
+      name_ = *free;
+    }
     Check(dos_.Rename(temporary_, name_));
     written_ = true;
+    return name_;
   }
 
  private:
@@ -130,6 +163,7 @@ class Program::ApplicationFile {
 
   pc::Dos& dos_;
   std::string name_, temporary_;
+  bool keepExisting_;
   int handle_ = -1;
   bool open_ = false;
   bool written_ = false;
@@ -180,7 +214,7 @@ RunResult Program::Run() {
 bool Program::StartUp() {
   machine_.DosServices().SetBreakChecking(false);
   console_.CheckBreak = false;
-  console_.WriteLine();
+  if (!DoorMode()) console_.WriteLine();
 
   const int64_t free = machine_.DosServices().DiskFree();
   if (free < kRequiredDiskSpace) {
@@ -202,7 +236,11 @@ bool Program::StartUp() {
   machine_.Mem().Load(pc::Linear{ModuleSegment} * 16, resources_.MusicModule);
 
   palette_.CapturePalette();
-  DecideSound();
+  if (DoorMode()) {
+    SoundAvailable = false;  // a door's caller hears nothing: no card probed, no question
+  } else {
+    DecideSound();
+  }
   soundDecided_ = true;
   if (SoundAvailable) {
     sound_.PlayModule(ModuleSegment, kSampleRate);
@@ -340,6 +378,10 @@ bool Program::RunMainMenu() {
   }
   transitions_.SlideIn();
 
+  if (DoorMode()) {
+    const size_t length = FieldLayout(CurrentPosition, 1).FieldMaxLength;
+    AnswerTable[0] = settings_.Door->Alias.substr(0, length);
+  }
   RunFormEntry();
   if (FormCancelled) return true;
   return WriteApplication();
@@ -405,11 +447,21 @@ bool Program::WriteApplication() {
   cursor_.HideCursor();
   if (Abbreviation.size() == 1) Abbreviation += '!';
   ApplicationFileName = Abbreviation + ApplicationFileName;
+  if (DoorMode()) {
+    // The name the file will most likely get; SaveApplicationFile has the last word.
+    if (auto free = FreeFileName(machine_.DosServices(), UpperCase(ApplicationFileName))) {
+      ApplicationFileName = *free;
+    }
+  }
 
-  cursor_.SetCursorPos(kSavingColumn, kSavingRow);
-  console_.Write("Saving Application [" + UpperCase(ApplicationFileName) + "]...");
+  ShowSavingLine();
   SaveApplicationFile();
   return ShowClosingBox();
+}
+
+void Program::ShowSavingLine() {
+  cursor_.SetCursorPos(kSavingColumn, kSavingRow);
+  console_.Write("Saving Application [" + UpperCase(ApplicationFileName) + "]...");
 }
 
 void Program::AskAbbreviation() {
@@ -431,7 +483,9 @@ void Program::WriteGeneralSection(ApplicationFile& file) {
 }
 
 void Program::SaveApplicationFile() {
-  ApplicationFile file(machine_.DosServices(), UpperCase(ApplicationFileName));
+  ApplicationFile file(machine_.DosServices(), UpperCase(ApplicationFileName),
+                       DoorMode() ? NodeTemporaryName(settings_.Door->Node) : std::string(),
+                       DoorMode());
   for (const std::string& line : TitleLines(ApplicationTitle)) file.WriteLine(line);
   WriteGeneralSection(file);
   ShowProgress(27);
@@ -444,7 +498,13 @@ void Program::SaveApplicationFile() {
   }
   ShowProgress(53);
   for (const std::string& line : ClosingLines(settings_)) file.WriteLine(line);
-  file.Commit();
+  const std::string written = file.Commit();
+  if (written != UpperCase(ApplicationFileName)) {
+    // Another caller took the name while this file was written: show the one it got (of the
+    // same length, so the line is overwritten whole).
+    ApplicationFileName = written;
+    ShowSavingLine();
+  }
 }
 
 void Program::ShowProgress(uint16_t cells) {
@@ -455,11 +515,15 @@ void Program::ShowProgress(uint16_t cells) {
 bool Program::ShowClosingBox() {
   screen::UncrunchScreen(machine_.Mem(), resources_.ClosingBoxScreen, 11, 18,
                          static_cast<uint16_t>(resources_.ClosingBoxScreen.size()));
-  DrawClosingBoxSettings();
+  if (DoorMode()) {
+    DrawClosingBoxDoor();
+  } else {
+    DrawClosingBoxSettings();
+  }
   cursor_.SetCursorPos(kSavingColumn, kClosingPromptRow);
   console_.TextAttr = kClosingPromptAttribute;
   while (console_.KeyPressed()) console_.ReadKey();  // an extended key's scan code goes too
-  console_.Write(kClosingPrompt);
+  console_.Write(DoorMode() ? kDoorClosingPrompt : kClosingPrompt);
   const uint8_t key = console_.ReadKey();
   console_.TextAttr = 0;
   transitions_.RestoreTopRows();
@@ -471,24 +535,51 @@ bool Program::ShowClosingBox() {
   return false;
 }
 
+namespace {
+
+struct ClosingBoxPiece {
+  uint8_t attribute;
+  std::string text;
+};
+
+// Clears a text row of the closing box between its borders and writes the pieces from its text
+// column on.
+void DrawClosingBoxRow(pc::Memory& memory, uint8_t row,
+                       std::initializer_list<ClosingBoxPiece> pieces) {
+  const std::string blank(assets::kClosingBoxClearLast - assets::kClosingBoxClearFirst + 1, ' ');
+  screen::WriteStringAt(memory, assets::kClosingBoxClearFirst, row, assets::kClosingBoxFill, blank);
+  uint8_t column = assets::kClosingBoxTextColumn;
+  for (const ClosingBoxPiece& piece : pieces) {
+    screen::WriteStringAt(memory, column, row, piece.attribute, piece.text);
+    column = static_cast<uint8_t>(column + piece.text.size());
+  }
+}
+
+}  // namespace
+
+void Program::DrawClosingBoxDoor() {
+  pc::Memory& memory = machine_.Mem();
+  const uint8_t row = assets::kClosingBoxCallRow;
+  DrawClosingBoxRow(memory, row,
+                    {{assets::kClosingBoxTree, "\xDA"},
+                     {assets::kClosingBoxText, " The Board Has Received Your Application"}});
+  DrawClosingBoxRow(memory, static_cast<uint8_t>(row + 1),
+                    {{assets::kClosingBoxTree, "\xC3"},
+                     {assets::kClosingBoxText, " Saved As "},
+                     {assets::kClosingBoxValue, UpperCase(ApplicationFileName)}});
+  DrawClosingBoxRow(memory, static_cast<uint8_t>(row + 2),
+                    {{assets::kClosingBoxTree, "\xC0"},
+                     {assets::kClosingBoxText, " No Upload Needed, Good Luck!"}});
+  DrawClosingBoxRow(memory, static_cast<uint8_t>(row + 3), {});
+}
+
 void Program::DrawClosingBoxSettings() {
   pc::Memory& memory = machine_.Mem();
-  const std::string blank(assets::kClosingBoxClearLast - assets::kClosingBoxClearFirst + 1, ' ');
   std::string number = settings_.BoardDialNumber;
   std::replace(number.begin(), number.end(), '(', '[');
   std::replace(number.begin(), number.end(), ')', ']');
-  struct Piece {
-    uint8_t attribute;
-    std::string text;
-  };
-  const auto draw = [&](uint8_t row, std::initializer_list<Piece> pieces) {
-    screen::WriteStringAt(memory, assets::kClosingBoxClearFirst, row, assets::kClosingBoxFill,
-                          blank);
-    uint8_t column = assets::kClosingBoxTextColumn;
-    for (const Piece& piece : pieces) {
-      screen::WriteStringAt(memory, column, row, piece.attribute, piece.text);
-      column = static_cast<uint8_t>(column + piece.text.size());
-    }
+  const auto draw = [&](uint8_t row, std::initializer_list<ClosingBoxPiece> pieces) {
+    DrawClosingBoxRow(memory, row, pieces);
   };
   draw(assets::kClosingBoxCallRow, {{assets::kClosingBoxTree, "\xDA"},
                                     {assets::kClosingBoxText, " Call "},

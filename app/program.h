@@ -107,13 +107,19 @@ class Program {
   void DecideSound();
   // Reads console keys until Y, N or Enter (upper-cased, extended keys skipped) and echoes it.
   uint8_t AskYesNo();
-  // Writes the file through a temporary file renamed into place when complete.
+  // Writes the file through a temporary file renamed into place when complete. In door mode an
+  // existing file of the name is kept and ApplicationFileName becomes the name written.
   void SaveApplicationFile();
+  // "Saving Application [NAME]..." on the abbreviation box.
+  void ShowSavingLine();
   // The fifteen answers in their written form, in place; then lines 5-22 of the file.
   void WriteGeneralSection(ApplicationFile& file);
   // The closing box with the settings; false when the program is to end.
   bool ShowClosingBox();
   void DrawClosingBoxSettings();
+  // Door mode: the board has the file already; the box names it instead of asking for an upload.
+  void DrawClosingBoxDoor();
+  bool DoorMode() const { return settings_.Door.has_value(); }
   // Stops the music, gives back the module block and turns break checking on again; safe to call
   // on any way out, more than once.
   void ReleaseSystem();

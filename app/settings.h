@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/door_mode.h"
+
 namespace CLI {
 class App;
 }
@@ -25,6 +27,10 @@ struct Settings {
   // The answer to the start-up sound question when given on the command line ('Y' or 'N'
   // instead of asking); none: ask.
   std::optional<char> SoundAnswer;
+  // Set when the program runs as a BBS door: no console lines and no sound at start-up, the
+  // caller's alias offered as the Handle, the closing box saying the board has the file, and a
+  // file of the same name that another caller left kept (the new one takes the next free name).
+  std::optional<DoorSettings> Door;
 };
 
 // What the command line says; unset fields leave the value of the earlier sources.
