@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,6 +165,8 @@ struct EndCase {
   Stage stage;
   int signal;  // 0: the terminal is closed (hang-up)
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class EndedFromOutside : public ::testing::TestWithParam<EndCase> {};
 
