@@ -1,6 +1,8 @@
 // The settings: an arbitrary config file (read from where the program would find it), arbitrary
-// environment variables and flags. Whatever comes in, ResolveSettings either names what is wrong
-// or hands back settings that keep every rule; the same sources give the same answer twice.
+// environment variables and flags. Whatever comes in, ResolveSettings either names what is wrong,
+// in a text fit for the terminal (no byte of a source may reach it as a control code: a
+// quorvelin.toml in the current directory is read without being asked for), or hands back
+// settings that keep every rule; the same sources give the same answer twice.
 //
 // Input: byte 0 picks where the file lies (bits 0-1: --config, ./quorvelin.toml,
 // $XDG_CONFIG_HOME/quorvelin/config.toml, none) and whether --sound or --no-sound is given (bits
@@ -116,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(error == secondError);
   if (error) {
     Check(!error->empty());
+    for (char c : *error) Check(static_cast<uint8_t>(c) >= 0x20 && c != 0x7F);
     return 0;
   }
   Check(settings.BoardName == again.BoardName &&
