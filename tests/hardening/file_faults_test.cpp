@@ -1,8 +1,8 @@
 // The application file under faults injected at the virtual PC's DOS layer, at every single call
 // of a whole application in turn: whichever call fails, and however, the run ends with that DOS
 // error number as its exit code and a report naming it, the earlier file of the same name is
-// untouched, no temporary file is left, nothing more is written after the failure, and the
-// screen is plain text again.
+// untouched, no temporary file is left, nothing more is written after the failure, the music is
+// stopped and the screen is plain text again.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +49,8 @@ void ExpectCleanFailure(const ScratchDirectory& dir, const InProcessRun& run, si
     EXPECT_NE(run.calls[i].operation, pc::DosOperation::Rename) << "call " << i;
   }
   EXPECT_EQ(PlainTextScreenProblems(run.final), "");
+  EXPECT_TRUE(run.musicStarted);
+  EXPECT_FALSE(run.musicPlaying) << "the music was not stopped";
 }
 
 TEST(FileFaults, TheUndisturbedRunWritesThroughATemporaryFile) {
@@ -165,6 +167,7 @@ TEST(FileFaults, TheRunEndedFromOutsideMidFileLeavesNoTemporaryFile) {
           return 0;
         });
     EXPECT_EQ(run.exitCode, 128 + 15);
+    EXPECT_FALSE(run.musicPlaying) << "the music was not stopped";
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{std::string(kTarget)});
     EXPECT_EQ(ReadFile(dir / kTarget), std::string(kEarlier));
   }

@@ -151,6 +151,7 @@ TEST(HostFaults, ADiskThatFillsUpWhileTheApplicantTypesKeepsTheEarlierFile) {
     }
     if (ReadFile(dir / kTarget) != kEarlier) p.push_back("the earlier file changed");
     if (auto screen = PlainTextScreenProblems(run.final); !screen.empty()) p.push_back(screen);
+    if (!run.musicStarted || run.musicPlaying) p.push_back("the music was not stopped");
   });
   if (!problems) GTEST_SKIP() << "no private mount namespace here";
   EXPECT_EQ(*problems, std::vector<std::string>{});

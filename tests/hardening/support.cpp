@@ -21,6 +21,7 @@
 #include "app/quorvelin.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
+#include "pc/audio.h"
 #include "pc/machine.h"
 
 namespace hardening {
@@ -76,6 +77,31 @@ const char* OperationName(pc::DosOperation operation) {
   return "?";
 }
 
+app::Settings WithMusic() {
+  app::Settings settings;
+  settings.SoundAnswer = 'Y';
+  return settings;
+}
+
+namespace {
+
+// An output that is always there and only notes whether it plays.
+class RecordingAudio : public pc::AudioOutput {
+ public:
+  bool Start(uint32_t, std::function<void(uint8_t*, size_t)> render) override {
+    started = true;
+    playing = static_cast<bool>(render);
+    return true;
+  }
+  void Stop() override { playing = false; }
+  void Lock() override {}
+  void Unlock() override {}
+  bool Available() override { return true; }
+  bool started = false, playing = false;
+};
+
+}  // namespace
+
 InProcessRun RunInProcess(const fs::path& directory, std::string_view script,
                           const std::function<uint16_t(const DosCall&, size_t index)>& fault,
                           const app::Settings& settings) {
@@ -89,6 +115,8 @@ InProcessRun RunInProcess(const fs::path& directory, std::string_view script,
   host::headless::RunHeadless(
       options,
       [&](pc::Machine& machine) {
+        RecordingAudio audio;
+        machine.SetAudio(&audio);
         machine.DosServices().faultHook = [&](pc::DosOperation op, std::string_view name) {
           run.calls.push_back({op, std::string(name)});
           return fault ? fault(run.calls.back(), run.calls.size() - 1) : uint16_t{0};
@@ -97,6 +125,9 @@ InProcessRun RunInProcess(const fs::path& directory, std::string_view script,
         run.exitCode = result.exitCode;
         run.report = result.report;
         run.final = machine.Snapshot();
+        run.musicStarted = audio.started;
+        run.musicPlaying = audio.playing;
+        machine.SetAudio(nullptr);
         return result.exitCode;
       },
       machineOptions);

@@ -48,19 +48,24 @@ struct DosCall {
 };
 const char* OperationName(pc::DosOperation operation);
 
-// A whole run in this process on the headless host, with the program's own sound kit (no audio
-// output, so no music) and the settings' sound answer.
+// Settings that answer the start-up question with yes: the music plays.
+app::Settings WithMusic();
+
+// A whole run in this process on the headless host, with the program's own sound kit on an
+// audio output that renders nothing but records whether the music runs.
 struct InProcessRun {
   int exitCode = -1;
   std::string report;
   std::vector<DosCall> calls;  // every DOS file call, in order, failed ones included
   pc::Picture final;           // what the screen showed when the program had returned
+  bool musicStarted = false;   // the kit started the output at some point
+  bool musicPlaying = false;   // ... and it was still running when the program had returned
 };
 // `fault` sees each call before it happens, with its index among all calls; a non-zero answer
 // fails the call with that error number.
 InProcessRun RunInProcess(const fs::path& directory, std::string_view script,
                           const std::function<uint16_t(const DosCall&, size_t index)>& fault = {},
-                          const app::Settings& settings = {});
+                          const app::Settings& settings = WithMusic());
 
 // Whether `picture` is the plain text screen a program leaves after a fatal error: 80x25 colour
 // text, blank in light grey on black (the palette back to its defaults), the cursor visible.
