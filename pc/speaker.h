@@ -3,6 +3,7 @@
 // audio output can play a 5 ms click exactly although it renders in larger blocks.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +23,9 @@ class Speaker {
   uint32_t Frequency() const;
   // Removes and returns the changes so far (for the audio output thread). At most 4096 are kept.
   std::vector<SpeakerChange> TakeChanges();
+  // Called on the program's thread just before a change is recorded, so that an audio output
+  // that sleeps while nothing sounds can wake first.
+  std::function<void(uint32_t hz)> beforeChange;
 
  private:
   mutable std::mutex mutex_;

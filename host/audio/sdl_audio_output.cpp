@@ -43,11 +43,19 @@ SdlAudioOutput::SdlAudioOutput(pc::Machine& machine, SdlAudioOptions options)
     return;
   }
   sdlStarted_ = true;
-  if (Open(options_.rate)) machine_.SetAudio(this);
+  // Probe once, then close again until there is something to play.
+  if (!Open(options_.rate)) return;
+  Close();
+  available_ = true;
+  machine_.SetAudio(this);
+  machine_.SpeakerUnit().beforeChange = [this](uint32_t hz) {
+    if (hz != 0 && device_ == 0) Open(rate_ ? rate_ : options_.rate);
+  };
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
   if (machine_.Audio() == this) machine_.SetAudio(nullptr);
+  if (available_) machine_.SpeakerUnit().beforeChange = nullptr;
   Close();
   if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -71,6 +79,7 @@ bool SdlAudioOutput::Open(uint32_t rate) {
   error_.clear();
   rate_ = rate;
   tone_ = SpeakerTone(rate, options_.bufferSamples);
+  machine_.SpeakerUnit().TakeChanges();  // changes from while the device was closed are past
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -95,33 +104,48 @@ void SdlAudioOutput::Callback(void* user, uint8_t* stream, int length) {
 
 bool SdlAudioOutput::Start(uint32_t rate,
                            std::function<void(uint8_t* samples, size_t count)> render) {
-  if (device_ == 0) return false;
-  if (rate != rate_) {
-    Close();
-    if (!Open(rate)) {
-      machine_.SetAudio(nullptr);
-      return false;
-    }
+  if (!available_ || lockDepth_ > 0) return false;
+  if (device_ != 0 && rate != rate_) Close();
+  if (device_ == 0) {
+    render_ = std::move(render);  // no callback runs while the device is closed
+    if (Open(rate)) return true;
+    render_ = nullptr;
+    return false;
   }
-  Lock();
+  SDL_LockAudioDevice(device_);
   render_ = std::move(render);
-  Unlock();
+  SDL_UnlockAudioDevice(device_);
   return true;
 }
 
 void SdlAudioOutput::Stop() {
-  if (device_ == 0) return;
-  Lock();
+  if (device_ == 0 || lockDepth_ > 0) {
+    render_ = nullptr;
+    return;
+  }
+  SDL_LockAudioDevice(device_);
   render_ = nullptr;
-  Unlock();
+  SDL_UnlockAudioDevice(device_);
+  // Nothing left to play unless the speaker sounds: let the audio thread go.
+  if (machine_.SpeakerUnit().Frequency() == 0) Close();
 }
 
 void SdlAudioOutput::Lock() {
-  if (device_ != 0) SDL_LockAudioDevice(device_);
+  ++lockDepth_;
+  if (device_ != 0) {
+    SDL_LockAudioDevice(device_);
+    ++deviceLocks_;
+  }
 }
 
 void SdlAudioOutput::Unlock() {
-  if (device_ != 0) SDL_UnlockAudioDevice(device_);
+  if (lockDepth_ == 0) return;
+  --lockDepth_;
+  // Undo only the locks that were taken on the open device, the last ones first.
+  if (deviceLocks_ > lockDepth_) {
+    --deviceLocks_;
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+  }
 }
 
 }  // namespace host::audio

@@ -44,8 +44,10 @@ class SdlAudioOutput final : public pc::AudioOutput {
   // SDL_LockAudioDevice: the callback does not run while it is held. Recursive.
   void Lock() override;
   void Unlock() override;
-  // True when a device is open.
-  bool Available() override { return device_ != 0; }
+  // True when a device could be opened. The device itself is open only while music plays or the
+  // speaker has sounded since: with nothing to play, no audio thread wakes the machine.
+  bool Available() override { return available_; }
+  bool DeviceOpen() const { return device_ != 0; }
 
   // Why no device opened (SDL's message), empty when one did.
   const std::string& Error() const { return error_; }
@@ -60,6 +62,9 @@ class SdlAudioOutput final : public pc::AudioOutput {
   pc::Machine& machine_;
   SdlAudioOptions options_;
   bool sdlStarted_ = false;
+  bool available_ = false;
+  int lockDepth_ = 0;    // Lock() calls not yet undone
+  int deviceLocks_ = 0;  // of those, the ones that locked an open device
   uint32_t device_ = 0;  // SDL_AudioDeviceID, 0 = none
   uint32_t rate_ = 0;
   std::string error_;
