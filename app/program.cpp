@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -106,9 +107,21 @@ class Program::ApplicationFile {
         name_(std::move(name)),
         temporary_(std::move(temporary)),
         keepExisting_(keepExisting) {
-    if (temporary_.empty()) temporary_ = name_.substr(0, name_.rfind('.')) + ".$$$";
-    Check(dos_.Create(temporary_, handle_));
+    // The temporary file is created exclusively: whatever already has a candidate name (a file
+    // of the user's, another writer's temporary file) is left alone and the next name is tried.
+    const std::string base = temporary_.empty() ? name_.substr(0, name_.rfind('.'))
+                                                : temporary_.substr(0, temporary_.rfind('.'));
+    for (int attempt = 0;; ++attempt) {
+      char extension[8];
+      std::snprintf(extension, sizeof extension, attempt == 0 ? ".$$$" : ".$%02d", attempt);
+      temporary_ = base + extension;
+      const uint16_t error = dos_.CreateNew(temporary_, handle_);
+      if (error == pc::dos_error::kFileExists && attempt < 99) continue;
+      Check(error);
+      break;
+    }
     open_ = true;
+    created_ = true;
   }
   ~ApplicationFile() { Discard(); }
 
@@ -158,7 +171,7 @@ class Program::ApplicationFile {
       open_ = false;
       dos_.Close(handle_);
     }
-    if (dos_.Exists(temporary_)) dos_.Delete(temporary_);
+    if (created_ && dos_.Exists(temporary_)) dos_.Delete(temporary_);
   }
 
   pc::Dos& dos_;
@@ -166,6 +179,7 @@ class Program::ApplicationFile {
   bool keepExisting_;
   int handle_ = -1;
   bool open_ = false;
+  bool created_ = false;  // the temporary file is this writer's own
   bool written_ = false;
 };
 

@@ -43,9 +43,10 @@ uint16_t DosErrorFromErrno(int err) {
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EEXIST:
     case ETXTBSY:
       return dos_error::kAccessDenied;
+    case EEXIST:
+      return dos_error::kFileExists;
     case EROFS:
       return dos_error::kWriteProtected;
     case EMFILE:
@@ -76,7 +77,11 @@ uint16_t Dos::Fail(int err, std::string_view what, std::string_view name) {
   return DosErrorFromErrno(err);
 }
 
-uint16_t Dos::Create(std::string_view name, int& handle) {
+uint16_t Dos::Create(std::string_view name, int& handle) { return Open(name, handle, false); }
+
+uint16_t Dos::CreateNew(std::string_view name, int& handle) { return Open(name, handle, true); }
+
+uint16_t Dos::Open(std::string_view name, int& handle, bool exclusive) {
   if (faultHook) {
     if (uint16_t e = faultHook(DosOperation::Create, name)) {
       hostReason_ = "injected fault";
@@ -89,7 +94,8 @@ uint16_t Dos::Create(std::string_view name, int& handle) {
     return dos_error::kPathNotFound;
   }
   if (files_.size() >= 15) return Fail(EMFILE, "create", name);
-  std::FILE* f = std::fopen(path->c_str(), "wb");
+  // "x": fail rather than touch anything that is already there.
+  std::FILE* f = std::fopen(path->c_str(), exclusive ? "wbx" : "wb");
   if (!f) return Fail(errno, "create", name);
   handle = nextHandle_++;
   files_[handle] = {f, std::string(name)};

@@ -23,6 +23,7 @@ constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kTooManyOpenFiles = 4;
 constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kFileExists = 80;
 constexpr uint16_t kDiskWriteError = 101;  // a write that did not write every byte (disk full)
 constexpr uint16_t kWriteProtected = 150;
 }  // namespace dos_error
@@ -43,6 +44,9 @@ class Dos {
   // drive or "..", or an empty one, is refused with kPathNotFound. Every call returns a DOS error
   // number, 0 on success; after a failure, HostReason() says what the host reported.
   uint16_t Create(std::string_view name, int& handle);  // truncates an existing file
+  // Creates a file that must not exist yet (INT 21h function 5Bh): kFileExists when something of
+  // that name is there, which is left untouched.
+  uint16_t CreateNew(std::string_view name, int& handle);
   uint16_t Write(int handle, std::span<const uint8_t> bytes);
   uint16_t Close(int handle);
   uint16_t Rename(std::string_view from, std::string_view to);  // replaces an existing target
@@ -74,6 +78,7 @@ class Dos {
     std::string name;
   };
   uint16_t Fail(int err, std::string_view what, std::string_view name);
+  uint16_t Open(std::string_view name, int& handle, bool exclusive);
   std::optional<std::filesystem::path> Resolve(std::string_view name) const;
 
   std::filesystem::path directory_;

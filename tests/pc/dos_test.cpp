@@ -83,3 +83,20 @@ TEST_F(DosTest, DiskFreeIsRealCappedOrOverridden) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DosTest, CreateNewLeavesWhatIsThereAlone) {
+  pc::Dos dos(dir);
+  std::ofstream(dir / "MINE.$$$") << "mine";
+  fs::create_directory(dir / "DIR.$$$");
+  int h = -1;
+  EXPECT_EQ(dos.CreateNew("MINE.$$$", h), pc::dos_error::kFileExists);
+  EXPECT_EQ(dos.CreateNew("DIR.$$$", h), pc::dos_error::kFileExists);
+  EXPECT_EQ(Read("MINE.$$$"), "mine");
+  ASSERT_EQ(dos.CreateNew("NEW.$$$", h), 0);
+  EXPECT_EQ(dos.Close(h), 0);
+  EXPECT_TRUE(dos.Exists("NEW.$$$"));
+}
+
+}  // namespace
