@@ -180,8 +180,42 @@ std::optional<std::string> ResolveSettings(const LaunchOptions& options, Setting
   return ResolveSettings(options, out, SettingsSources::Process());
 }
 
+namespace {
+
+// Error texts quote values from files, the environment and the command line; they go to a
+// terminal, so anything outside printable ASCII is shown as \xNN instead of being sent.
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7F) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Resolve(const LaunchOptions& options, Settings& out,
+                                   const SettingsSources& sources);
+
+}  // namespace
+
 std::optional<std::string> ResolveSettings(const LaunchOptions& options, Settings& out,
                                            const SettingsSources& sources) {
+  auto error = Resolve(options, out, sources);
+  if (error) return Printable(*error);
+  return std::nullopt;
+}
+
+namespace {
+
+std::optional<std::string> Resolve(const LaunchOptions& options, Settings& out,
+                                   const SettingsSources& sources) {
   Settings settings;
   std::string origins[3] = {"the built-in default", "the built-in default", "the built-in default"};
   if (auto file = FindConfigFile(options, sources)) {
@@ -210,5 +244,7 @@ std::optional<std::string> ResolveSettings(const LaunchOptions& options, Setting
   out = settings;
   return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace app

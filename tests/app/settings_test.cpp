@@ -278,3 +278,26 @@ TEST(Settings, ANineteenCharacterNameFitsTheClosingBox) {
 
 }  // namespace
 }  // namespace app_test
+
+namespace app_test {
+namespace {
+
+// A bad value is quoted in the error, which goes to the user's terminal: control codes from a
+// config file or a flag must arrive as text, not as escape sequences.
+TEST(Settings, ErrorTextsShowControlCodesAsText) {
+  Sources sources;
+  sources.Write(sources.Local(), "board_name = \"x\\u001b]0;owned\\u0007\\u001b[2J\"\n");
+  app::Settings settings;
+  auto error = sources.Resolve({}, settings);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("x\\x1B]0;owned\\x07\\x1B[2J"), std::string::npos) << *error;
+  for (char c : *error) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << static_cast<int>(c);
+
+  sources.Write(sources.Local(), "\"key\\u001b[2J\" = \"x\"\n");
+  error = sources.Resolve({}, settings);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->find('\x1b'), std::string::npos) << *error;
+}
+
+}  // namespace
+}  // namespace app_test
