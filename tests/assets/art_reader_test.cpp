@@ -200,3 +200,19 @@ TEST_F(ArtFile, ManifestEntriesAndTheirErrors) {
 
 }  // namespace
 }  // namespace tools
+
+namespace tools {
+namespace {
+
+// A damaged or hostile file must not make the reader overflow or allocate without bound.
+TEST(ReadAnsi, CursorMovesAndParametersAreBounded) {
+  std::string art;
+  for (int i = 0; i < 300; ++i) art += "\x1b[9999B\n";
+  art += "\x1b[99999999999999999999HX";
+  const CellGrid grid = ReadAnsi({reinterpret_cast<const uint8_t*>(art.data()), art.size()});
+  EXPECT_LE(grid.Rows(), 1000);
+  EXPECT_EQ(grid.At(1, grid.Rows()).character, 'X');
+}
+
+}  // namespace
+}  // namespace tools

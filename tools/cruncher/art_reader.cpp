@@ -49,7 +49,7 @@ class AnsiInterpreter {
           break;
         case '\n':
           // Files from Unix tools end lines with LF alone, so LF also returns to column 1.
-          ++row_;
+          row_ = std::min(row_ + 1, kMaxRows);
           column_ = 1;
           pendingWrap_ = false;
           break;
@@ -67,7 +67,7 @@ class AnsiInterpreter {
   void Put(uint8_t character) {
     if (pendingWrap_) {
       column_ = 1;
-      ++row_;
+      row_ = std::min(row_ + 1, kMaxRows);
       pendingWrap_ = false;
     }
     grid_.Set(column_, row_, Cell{character, attribute_});
@@ -86,7 +86,7 @@ class AnsiInterpreter {
     for (; i < art.size(); ++i) {
       const uint8_t b = art[i];
       if (b >= '0' && b <= '9') {
-        value = (value < 0 ? 0 : value) * 10 + (b - '0');
+        value = std::min((value < 0 ? 0 : value) * 10 + (b - '0'), kMaxParameter);
         value = std::min(value, 9999);
       } else if (b == ';') {
         params.push_back(value);
@@ -116,7 +116,7 @@ class AnsiInterpreter {
         row_ = std::max(1, row_ - n);
         break;
       case 'B':
-        row_ += n;
+        row_ = std::min(row_ + n, kMaxRows);
         break;
       case 'C':
         column_ = std::min(CellGrid::kColumns, column_ + n);
@@ -126,7 +126,7 @@ class AnsiInterpreter {
         break;
       case 'H':
       case 'f':
-        row_ = Count(params, 0, 1);
+        row_ = std::min(Count(params, 0, 1), kMaxRows);
         column_ = std::min(CellGrid::kColumns, Count(params, 1, 1));
         break;
       case 's':
@@ -192,6 +192,11 @@ class AnsiInterpreter {
   }
 
   CellGrid grid_;
+  // Art is a few screens long; a file that moves the cursor further down is cut there, so that a
+  // damaged or hostile file cannot make the grid grow without bound.
+  static constexpr int kMaxRows = 1000;
+  // Parameters beyond this mean nothing to a cursor move or a colour; they saturate.
+  static constexpr int kMaxParameter = 9999;
   int column_ = 1, row_ = 1;
   int savedColumn_ = 1, savedRow_ = 1;
   bool pendingWrap_ = false;
