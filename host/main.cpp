@@ -1,5 +1,6 @@
 // quorvelin: the application on the virtual PC, shown by one of the front ends: the terminal it
-// was started from (default), an SDL2 window (--window), or a headless scripted run.
+// was started from (default), an SDL2 window (--window), a headless scripted run, or a BBS
+// caller's terminal as a door (--door).
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "app/quorvelin.h"
+#include "host/door/door.h"
 #include "host/headless/headless_host.h"
 #include "host/sdl/sdl_loader.h"
 #include "host/terminal/terminal_host.h"
@@ -116,6 +118,35 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1u, 60000u));
   headlessGroup->add_flag("--help-script", scriptHelp, "Explain the script syntax and exit");
 
+  std::string doorFile, saveDir;
+  double idleMinutes = 5;
+  std::optional<double> timeLimit;
+  bool doorStdio = false;
+  auto* doorGroup =
+      cli.add_option_group("Door", "A BBS door: one caller, the file saved on the board");
+  doorGroup
+      ->add_option("--door", doorFile,
+                   "Run as a door for the caller of this drop file (DOOR32.SYS or DOOR.SYS)")
+      ->type_name("DROPFILE");
+  doorGroup
+      ->add_option("--save-dir", saveDir,
+                   "Directory the application file is saved in (default: the current one)")
+      ->type_name("DIR");
+  doorGroup
+      ->add_option("--idle-minutes", idleMinutes,
+                   "Door: end the session after this long without a key (0: never)")
+      ->capture_default_str()
+      ->type_name("MINUTES")
+      ->check(CLI::NonNegativeNumber);
+  doorGroup
+      ->add_option_function<double>(
+          "--time-limit", [&timeLimit](double v) { timeLimit = v; },
+          "Door: at most this many minutes, even when the drop file allows more")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("MINUTES");
+  doorGroup->add_flag("--stdio", doorStdio,
+                      "Door: the caller is on standard I/O whatever the drop file's comm type");
+
   CLI11_PARSE(cli, argc, argv);
 
   // A host file-size limit must show as the DOS program's disk write error, not kill the process.
@@ -133,9 +164,45 @@ int main(int argc, char** argv) {
   }
   pc::MachineOptions machineOptions;
   machineOptions.mouse = !noMouse;
+  if (!saveDir.empty()) {
+    if (auto error = host::door::CheckSaveDirectory(saveDir)) {
+      std::cerr << "quorvelin: " << *error << "\n";
+      return 2;
+    }
+    machineOptions.directory = saveDir;
+  }
 
   int exitCode = 0;
-  if (headless || !keys.empty() || !scriptFile.empty()) {
+  if (!doorFile.empty()) {
+    if (window || headless || !keys.empty() || !scriptFile.empty()) {
+      std::cerr
+          << "quorvelin: --door runs in the caller's terminal, not with --window or a script\n";
+      return 2;
+    }
+    const host::door::DropFileResult drop = host::door::ReadDropFile(doorFile);
+    if (!drop.file) {
+      std::cerr << "quorvelin: " << drop.error << "\n";
+      return 2;
+    }
+    const host::door::ConnectionResult connection =
+        host::door::OpenConnection(doorFile, *drop.file, doorStdio);
+    if (!connection.connection) {
+      std::cerr << "quorvelin: " << connection.error << "\n";
+      return 2;
+    }
+    // The drop file is outside input: its alias reaches the screen and the file only sanitised.
+    app::DoorSettings door;
+    door.Alias =
+        app::SanitiseAlias(drop.file->alias.empty() ? drop.file->realName : drop.file->alias);
+    door.Node = static_cast<unsigned>(drop.file->node);
+    application.settings.Door = door;
+    application.withAudio = false;
+    machineOptions.mouse = false;
+    exitCode = host::door::RunDoor(host::door::MakeDoorOptions(*drop.file, *connection.connection,
+                                                               timeLimit, idleMinutes),
+                                   std::ref(application), machineOptions)
+                   .exitCode;
+  } else if (headless || !keys.empty() || !scriptFile.empty()) {
     std::string text = keys;
     if (!scriptFile.empty()) {
       auto file = ReadFile(scriptFile);

@@ -1,0 +1,249 @@
+#include "host/door/caller_link.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace host::door {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kReadChunk = 4096;
+// A plain (non-socket) caller stream cannot be written without blocking: after POLLOUT a write of
+// this much goes through at once on a pipe or a pseudo-terminal.
+constexpr size_t kPlainWriteChunk = 512;
+constexpr size_t kMaxPending = 256 * 1024;  // unsent bytes before the other side is not read
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool Transient(int err) { return err == EINTR || err == EAGAIN || err == EWOULDBLOCK; }
+
+int PollTimeout(Clock::time_point wake, Clock::time_point now) {
+  if (wake == Clock::time_point::max()) return -1;
+  if (wake <= now) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+  return static_cast<int>(std::min<int64_t>(ms, 60'000));
+}
+
+}  // namespace
+
+CallerLink::CallerLink(const LinkOptions& options) : options_(options), codec_(options.telnet) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot make the door's socket pair");
+  }
+  program_ = pair[0];
+  relay_ = pair[1];
+  inSocket_ = IsSocket(options_.callerIn);
+  outSocket_ = IsSocket(options_.callerOut);
+  try {
+    thread_ = std::thread([this] { Relay(); });
+  } catch (...) {
+    close(program_);
+    close(relay_);
+    throw;
+  }
+}
+
+CallerLink::~CallerLink() { Finish(); }
+
+EndReason CallerLink::Finish() {
+  if (finished_) return reason_;
+  finished_ = true;
+  // The relay reads the end of the program's output and stops.
+  shutdown(program_, SHUT_WR);
+  if (thread_.joinable()) thread_.join();
+  close(program_);
+  close(relay_);
+  return reason_;
+}
+
+long CallerLink::ReadCaller(char* buffer, size_t size) {
+  if (inSocket_) return recv(options_.callerIn, buffer, size, MSG_DONTWAIT);
+  return read(options_.callerIn, buffer, size);
+}
+
+long CallerLink::WriteCaller(const char* data, size_t size) {
+  long n = 0;
+  if (outSocket_) {
+    n = send(options_.callerOut, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else {
+    n = write(options_.callerOut, data, std::min(size, kPlainWriteChunk));
+  }
+  if (n > 0) bytesToCaller_ += static_cast<uint64_t>(n);
+  return n;
+}
+
+void CallerLink::Relay() {
+  const Clock::time_point start = Clock::now();
+  Clock::time_point lastKey = start;
+  Clock::time_point giveUp = Clock::time_point::max();
+  std::string toCaller = codec_.Greeting(), toProgram, keys;
+  bool ended = false;        // ended from outside: the program's input is closed
+  bool programDone = false;  // the program's output has ended
+  char buffer[kReadChunk];
+
+  const auto end = [&](EndReason why) {
+    if (ended) return;
+    ended = true;
+    reason_ = why;
+    toProgram.clear();
+    shutdown(relay_, SHUT_WR);  // the front end reads the end of its input and stops the program
+    giveUp = Clock::now() + options_.grace;
+  };
+  const auto carrierLost = [&] {
+    end(EndReason::CarrierLost);
+    callerGone_ = true;
+    toCaller.clear();
+  };
+
+  for (;;) {
+    if (programDone && (toCaller.empty() || callerGone_)) break;
+    const Clock::time_point now = Clock::now();
+    Clock::time_point wake = Clock::time_point::max();
+    if (!ended) {
+      const auto& limit = options_.timeLimit;
+      const auto& idle = options_.idleLimit;
+      if (limit && now >= start + *limit) {
+        end(EndReason::TimeUp);
+      } else if (idle && now >= lastKey + *idle) {
+        end(EndReason::Idle);
+      } else {
+        if (limit) wake = std::min(wake, start + *limit);
+        if (idle) wake = std::min(wake, lastKey + *idle);
+      }
+    }
+    if (ended) {
+      if (now >= giveUp) {
+        // The caller does not take the program's last output: it is dropped.
+        callerGone_ = true;
+        toCaller.clear();
+        giveUp = Clock::time_point::max();
+        if (programDone) break;
+      }
+      wake = std::min(wake, giveUp);
+    }
+
+    pollfd fds[3];
+    nfds_t count = 0;
+    int callerInSlot = -1, callerOutSlot = -1, programSlot = -1;
+    if (!callerGone_) {
+      short inEvents = !ended && toProgram.size() < kMaxPending ? POLLIN : 0;
+      short outEvents = toCaller.empty() ? 0 : POLLOUT;
+      if (options_.callerIn == options_.callerOut) {
+        fds[count] = {options_.callerIn, static_cast<short>(inEvents | outEvents), 0};
+        callerInSlot = callerOutSlot = static_cast<int>(count++);
+      } else {
+        if (inEvents) {
+          fds[count] = {options_.callerIn, inEvents, 0};
+          callerInSlot = static_cast<int>(count++);
+        }
+        if (outEvents) {
+          fds[count] = {options_.callerOut, outEvents, 0};
+          callerOutSlot = static_cast<int>(count++);
+        }
+      }
+    }
+    {
+      short events = 0;
+      if (!programDone && (callerGone_ || toCaller.size() < kMaxPending)) events |= POLLIN;
+      if (!toProgram.empty()) events |= POLLOUT;
+      fds[count] = {relay_, events, 0};
+      programSlot = static_cast<int>(count++);
+    }
+
+    const int ready = poll(fds, count, PollTimeout(wake, now));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      carrierLost();
+      continue;
+    }
+    if (ready == 0) continue;
+
+    if (callerInSlot >= 0 && (fds[callerInSlot].revents & fds[callerInSlot].events & POLLIN ||
+                              fds[callerInSlot].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      const long n = ReadCaller(buffer, sizeof buffer);
+      if (n > 0) {
+        keys.clear();
+        std::string replies;
+        codec_.Receive(std::string_view(buffer, static_cast<size_t>(n)), keys, replies);
+        toCaller += replies;
+        if (!keys.empty() && !ended) {
+          lastKey = Clock::now();
+          toProgram += keys;
+        }
+      } else if (n == 0 || !Transient(errno)) {
+        carrierLost();  // end of input, reset, or a hung-up terminal (EIO)
+        continue;
+      }
+    }
+    if (callerOutSlot >= 0 && !callerGone_ && !toCaller.empty()) {
+      const short revents = fds[callerOutSlot].revents;
+      if (revents & POLLOUT) {
+        const long n = WriteCaller(toCaller.data(), toCaller.size());
+        if (n > 0) {
+          toCaller.erase(0, static_cast<size_t>(n));
+        } else if (n < 0 && !Transient(errno)) {
+          carrierLost();  // EPIPE, ECONNRESET
+          continue;
+        }
+      } else if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        carrierLost();
+        continue;
+      }
+    }
+
+    const short programEvents = fds[programSlot].revents;
+    if (programEvents & (POLLIN | POLLHUP | POLLERR)) {
+      const long n = recv(relay_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0) {
+        if (!callerGone_) codec_.Send(std::string_view(buffer, static_cast<size_t>(n)), toCaller);
+      } else if (n == 0 || !Transient(errno)) {
+        programDone = true;
+      }
+    }
+    if ((programEvents & POLLOUT) && !toProgram.empty()) {
+      const long n = send(relay_, toProgram.data(), toProgram.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        toProgram.erase(0, static_cast<size_t>(n));
+      } else if (n < 0 && !Transient(errno)) {
+        toProgram.clear();  // the program no longer reads
+      }
+    }
+  }
+}
+
+bool CallerLink::SendToCaller(std::string_view text) {
+  if (!finished_ || callerGone_) return false;
+  std::string wire;
+  codec_.Send(text, wire);
+  const Clock::time_point giveUp = Clock::now() + options_.grace;
+  while (!wire.empty()) {
+    const Clock::time_point now = Clock::now();
+    if (now >= giveUp) return false;
+    pollfd p{options_.callerOut, POLLOUT, 0};
+    const int ready = poll(&p, 1, PollTimeout(giveUp, now));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    if (!(p.revents & POLLOUT)) return false;
+    const long n = WriteCaller(wire.data(), wire.size());
+    if (n > 0) {
+      wire.erase(0, static_cast<size_t>(n));
+    } else if (n < 0 && !Transient(errno)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace host::door

@@ -1,0 +1,85 @@
+#pragma once
+// Between the caller's connection and the terminal front end: a relay thread that passes the
+// caller's keys to the program and the program's screen to the caller through the codec (telnet
+// or a plain stream), and ends the session from outside when the caller's carrier is lost (end of
+// input, a closed socket, EPIPE), when their time on the board runs out, or when they have typed
+// nothing for too long.
+//
+// The front end sees an ordinary terminal on ProgramFd(), one end of a socket pair. Ending the
+// session means ending that terminal's input: the front end then stops the program as it does
+// after a hang-up (pc::Shutdown: no application file, no temporary file), while its last output
+// still reaches the caller whole.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "host/door/telnet.h"
+
+namespace host::door {
+
+enum class EndReason {
+  ProgramEnded,  // the program finished on its own
+  CarrierLost,   // the caller's connection closed or failed
+  TimeUp,        // the caller's minutes on the board ran out
+  Idle,          // no key from the caller for the idle limit
+};
+
+struct LinkOptions {
+  int callerIn = 0;   // read from the caller
+  int callerOut = 1;  // write to the caller (the same socket as callerIn on telnet)
+  bool telnet = false;
+  // From the start of the session; none: no limit.
+  std::optional<std::chrono::steady_clock::duration> timeLimit;
+  // From the caller's last key; none: no limit.
+  std::optional<std::chrono::steady_clock::duration> idleLimit;
+  // After the session was ended from outside, how long the program's last output may take to
+  // reach a caller who does not read it, before it is dropped.
+  std::chrono::steady_clock::duration grace = std::chrono::seconds(5);
+};
+
+class CallerLink {
+ public:
+  // Makes the socket pair and starts relaying; the telnet greeting goes out first. Throws
+  // std::system_error when the socket pair or the thread cannot be made.
+  explicit CallerLink(const LinkOptions& options);
+  CallerLink(const CallerLink&) = delete;
+  CallerLink& operator=(const CallerLink&) = delete;
+  ~CallerLink();  // Finish, if not done
+
+  // The terminal the front end runs on (input and output).
+  int ProgramFd() const { return program_; }
+
+  // The program has written its last byte: the rest is passed on, the relay ends, and the reason
+  // the session ended is returned.
+  EndReason Finish();
+
+  // After Finish: writes `text` to the caller through the codec, giving up after the grace time.
+  // False when it could not all be written.
+  bool SendToCaller(std::string_view text);
+
+  // Bytes written to the caller so far (the codec's output, telnet commands included).
+  uint64_t BytesToCaller() const { return bytesToCaller_.load(std::memory_order_relaxed); }
+
+ private:
+  void Relay();
+  long ReadCaller(char* buffer, size_t size);
+  long WriteCaller(const char* data, size_t size);
+
+  LinkOptions options_;
+  CallerCodec codec_;
+  bool inSocket_ = false, outSocket_ = false;  // socket calls (no SIGPIPE, never blocking)
+  bool callerGone_ = false;
+  int program_ = -1;  // the front end's end of the pair
+  int relay_ = -1;    // the relay's end
+  std::thread thread_;
+  bool finished_ = false;
+  EndReason reason_ = EndReason::ProgramEnded;
+  std::atomic<uint64_t> bytesToCaller_{0};
+};
+
+}  // namespace host::door

@@ -1,0 +1,308 @@
+// The quorvelin executable as a door, run the way Linux boards run doors: the caller on standard
+// I/O (pipes, or a pseudo-terminal smaller than the screen), or on an inherited telnet socket
+// named in DOOR32.SYS. A caller types a whole application and the file lands in the save
+// directory; every byte sent is raw CP437 with 16-colour SGR and cursor moves only, and never
+// scrolls an 80x25 screen; carrier loss mid-form leaves nothing; the time limit and the idle limit
+// end the session with a message; another caller's file of the same name is kept.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/door/door_process.h"
+#include "tools/ptyharness/pty_session.h"
+
+namespace door_test {
+void PrintTo(Link link, std::ostream* os) { *os << (link == Link::Socket ? "socket" : "stdio"); }
+}  // namespace door_test
+
+namespace {
+
+using door_test::BbsTerminal;
+using door_test::DoorProcess;
+using door_test::Fixture;
+using door_test::Link;
+using door_test::TempDir;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+constexpr const char* kF10 = "\x1b[21~";  // as SyncTERM and xterm send it
+
+// What the caller's screen shows: the wire without telnet's commands, on an ANSI.SYS-style
+// terminal.
+struct CallerScreen {
+  explicit CallerScreen(std::string_view wire, Link link)
+      : bytes(link == Link::Socket ? door_test::StripTelnet(wire) : std::string(wire)),
+        term(BbsTerminal::Wrap::Immediate) {
+    term.Feed(bytes);
+  }
+  bool Has(std::string_view text) const {
+    for (int y = 0; y < BbsTerminal::kRows; ++y) {
+      if (term.RowText(y).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string Dump() const {
+    std::string s;
+    for (int y = 0; y < BbsTerminal::kRows; ++y) s += term.RowText(y) + "\n";
+    return s;
+  }
+  std::string bytes;
+  BbsTerminal term;
+};
+
+bool WaitForScreen(DoorProcess& door, Link link, std::string_view text,
+                   std::chrono::milliseconds timeout = 20s) {
+  const bool shown = door.WaitFor(
+      [&](std::string_view out) { return CallerScreen(out, link).Has(text); }, timeout);
+  if (!shown) {
+    ADD_FAILURE() << "never shown: " << text << "\n" << CallerScreen(door.Output(), link).Dump();
+  }
+  return shown;
+}
+
+std::string Enter(Link link) { return link == Link::Socket ? std::string("\r\0", 2) : "\r"; }
+
+std::vector<std::string> DoorArgs(const std::string& fixture, const TempDir& save,
+                                  std::vector<std::string> more = {}) {
+  std::vector<std::string> args{"--door", Fixture(fixture).string(), "--save-dir",
+                                save.path.string()};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// Types an application for the Coder from the main menu to the closing box, taking the Handle as
+// the board offers it.
+void TypeApplication(DoorProcess& door, Link link, const std::string& handle) {
+  ASSERT_TRUE(WaitForScreen(door, link, "3. Coder"));
+  door.Type("3");
+  ASSERT_TRUE(WaitForScreen(door, link, "Handle / Alias: " + handle));
+  door.Type(Enter(link));
+  if (link == Link::Socket) {
+    // A client's negotiation in the middle of typing (window size offered and sent) is answered
+    // and never becomes part of the answer.
+    door.Type("Null\xFF\xFB\x1F\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0 Pointer"s);
+  } else {
+    door.Type("Null Pointer");
+  }
+  ASSERT_TRUE(WaitForScreen(door, link, "Null Pointer"));
+  door.Type(Enter(link) + "17" + kF10);
+  ASSERT_TRUE(WaitForScreen(door, link, "Abbreviation For Yourself"));
+  door.Type("ab" + Enter(link));
+}
+
+struct RunCase {
+  const char* name;
+  Link link;
+  const char* fixture;
+  const char* handle;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class DoorRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(DoorRun, CallerKeystrokesMakeTheFileOnTheBoard) {
+  const RunCase& c = GetParam();
+  TempDir save, cwd;
+  DoorProcess door(c.link, DoorArgs(c.fixture, save), cwd.path);
+  TypeApplication(door, c.link, c.handle);
+  ASSERT_TRUE(WaitForScreen(door, c.link, "Saved As AB-CODE.APP"));
+  EXPECT_TRUE(CallerScreen(door.Output(), c.link).Has("The Board Has Received Your Application"));
+  door.Type("x");  // leave through the exit screen
+  EXPECT_EQ(door.WaitExit(30s), 0) << door.Errors();
+
+  EXPECT_EQ(save.Files(), std::vector<std::string>{"AB-CODE.APP"});
+  EXPECT_TRUE(cwd.Files().empty()) << "saved in --save-dir, not the current directory";
+  const auto file = save.File("AB-CODE.APP");
+  ASSERT_TRUE(file);
+  EXPECT_NE(file->find("\xC0\xC4\"" + std::string(c.handle) + "\"\r\n"), std::string::npos);
+  EXPECT_NE(file->find("\xDA REAL NAME: \r\n\xC0\xC4\"Null Pointer\"\r\n"), std::string::npos);
+  EXPECT_NE(file->find("\xDA AGE: \r\n\xC0\xC4\"17\"\r\n"), std::string::npos);
+
+  const std::string wire = door.Output();
+  const CallerScreen screen(wire, c.link);
+  EXPECT_EQ(door_test::BbsOffence(screen.bytes), "");
+  EXPECT_EQ(screen.term.Scrolls(), 0) << "the 25th row never scrolls the screen";
+  // Raw CP437: the art's box and shade characters as single bytes, never as UTF-8.
+  EXPECT_NE(screen.bytes.find('\xC4'), std::string::npos);
+  EXPECT_EQ(screen.bytes.find("\xE2\x94"), std::string::npos);
+  EXPECT_EQ(screen.bytes.find("\xE2\x96"), std::string::npos);
+  if (c.link == Link::Socket) {
+    EXPECT_EQ(wire.rfind("\xFF\xFB\x01\xFF\xFB\x03", 0), 0u) << "WILL ECHO, WILL SGA first";
+    EXPECT_NE(wire.find("\xFF\xFE\x1F"), std::string::npos) << "the offered NAWS declined";
+  } else {
+    EXPECT_EQ(wire.find('\xFF'), std::string::npos) << "no telnet on standard I/O";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, DoorRun,
+    ::testing::Values(RunCase{"Door32SysOnTheInheritedSocket", Link::Socket, "telnet/DOOR32.SYS",
+                              "Oren"},
+                      RunCase{"Door32SysOnStandardIo", Link::Stdio, "local/DOOR32.SYS", "Vesk"},
+                      RunCase{"DoorSysOnStandardIo", Link::Stdio, "doorsys/DOOR.SYS", "Ilsa"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DoorLinks : public ::testing::TestWithParam<Link> {};
+
+const char* FixtureFor(Link link) {
+  return link == Link::Socket ? "telnet/DOOR32.SYS" : "local/DOOR32.SYS";
+}
+
+TEST_P(DoorLinks, CarrierLossMidFormLeavesNoFile) {
+  const Link link = GetParam();
+  TempDir save;
+  DoorProcess door(link, DoorArgs(FixtureFor(link), save), save.path);
+  ASSERT_TRUE(WaitForScreen(door, link, "3. Coder"));
+  door.Type("3");
+  ASSERT_TRUE(WaitForScreen(door, link, "Handle / Alias:"));
+  door.Type(Enter(link) + "Half a na");
+  ASSERT_TRUE(WaitForScreen(door, link, "Half a na"));
+  door.HangUp();
+  EXPECT_EQ(door.WaitExit(10s), 129) << door.Errors();
+  EXPECT_TRUE(save.Files().empty()) << "no application file and no temporary file";
+}
+
+TEST_P(DoorLinks, TimeLimitEndsTheSessionWithAMessage) {
+  const Link link = GetParam();
+  TempDir save;
+  DoorProcess door(link, DoorArgs(FixtureFor(link), save, {"--time-limit", "0.05"}), save.path);
+  ASSERT_TRUE(WaitForScreen(door, link, "3. Coder"));
+  door.Type("3");
+  ASSERT_TRUE(WaitForScreen(door, link, "Handle / Alias:"));
+  door.Type(Enter(link) + "Typing when the time");
+  EXPECT_EQ(door.WaitExit(20s), 0) << door.Errors();
+  const CallerScreen screen(door.Output(), link);
+  EXPECT_TRUE(screen.Has("Your time on the board is up: the door has closed.")) << screen.Dump();
+  EXPECT_EQ(door_test::BbsOffence(screen.bytes), "");
+  EXPECT_TRUE(save.Files().empty()) << "no application file and no temporary file";
+}
+
+TEST_P(DoorLinks, IdleCallerIsToldAndLetGo) {
+  const Link link = GetParam();
+  TempDir save;
+  DoorProcess door(link, DoorArgs(FixtureFor(link), save, {"--idle-minutes", "0.05"}), save.path);
+  ASSERT_TRUE(WaitForScreen(door, link, "3. Coder"));
+  door.Type("3");
+  EXPECT_EQ(door.WaitExit(20s), 0) << door.Errors();
+  const CallerScreen screen(door.Output(), link);
+  EXPECT_TRUE(screen.Has("No key for 3 seconds: the door has closed.")) << screen.Dump();
+  EXPECT_TRUE(save.Files().empty());
+}
+
+// Two callers on two nodes apply for the same position with the same abbreviation: the second
+// file takes the next free name, the first is kept byte for byte, and the box says which.
+TEST_P(DoorLinks, AnotherCallersFileIsKept) {
+  const Link link = GetParam();
+  TempDir save;
+  save.Write("AB-CODE.APP", "node 1's application\r\n");
+  DoorProcess door(link, DoorArgs(FixtureFor(link), save), save.path);
+  TypeApplication(door, link, link == Link::Socket ? "Oren" : "Vesk");
+  ASSERT_TRUE(WaitForScreen(door, link, "Saved As AB-CODE.AP1"));
+  EXPECT_TRUE(CallerScreen(door.Output(), link).Has("Saving Application [AB-CODE.AP1]..."));
+  door.Type("x");
+  EXPECT_EQ(door.WaitExit(30s), 0) << door.Errors();
+  EXPECT_EQ(save.Files(), (std::vector<std::string>{"AB-CODE.AP1", "AB-CODE.APP"}));
+  EXPECT_EQ(save.File("AB-CODE.APP"), "node 1's application\r\n");
+  ASSERT_TRUE(save.File("AB-CODE.AP1"));
+  EXPECT_EQ(save.File("AB-CODE.AP1")->rfind("QUORVELIN CODER APPLICATION FORM\r\n", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DoorLinks, ::testing::Values(Link::Socket, Link::Stdio),
+                         [](const auto& info) {
+                           return info.param == Link::Socket ? "Socket" : "Stdio";
+                         });
+
+// The drop file is outside input: an alias full of escape sequences and control bytes reaches
+// neither the caller's terminal nor the file as anything but printable CP437, cut to the field.
+TEST(DoorInput, HostileAliasIsSanitised) {
+  TempDir save;
+  DoorProcess door(Link::Stdio, DoorArgs("hostile/DOOR32.SYS", save), save.path);
+  const std::string alias = "[2J]0;ownedMallory [5;31mthe great and terr";
+  TypeApplication(door, Link::Stdio, alias);
+  ASSERT_TRUE(WaitForScreen(door, Link::Stdio, "Saved As AB-CODE.APP"));
+  door.Type("x");
+  EXPECT_EQ(door.WaitExit(30s), 0) << door.Errors();
+  EXPECT_EQ(door_test::BbsOffence(door.Output()), "");
+  const auto file = save.File("AB-CODE.APP");
+  ASSERT_TRUE(file);
+  EXPECT_NE(file->find("\xDA HANDLE / ALIAS: \r\n\xC0\xC4\"" + alias + "\"\r\n"),
+            std::string::npos);
+}
+
+// A drop file or an option that cannot work stops the door before anything is sent, with exit
+// code 2 and a message naming the file, the line and the fault.
+TEST(DoorInput, BadDropFilesAndOptionsAreRefused) {
+  TempDir save, scratch;
+  scratch.Write("DOOR32.SYS", "2\r\n7\r\n115200\r\nBBS\r\n1\r\nA\r\nB\r\n10\r\nmany\r\n1\r\n1\r\n");
+  struct Case {
+    const char* what;
+    Link link;
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::string missing = (scratch.path / "nothere" / "DOOR32.SYS").string();
+  const std::string malformed = (scratch.path / "DOOR32.SYS").string();
+  const std::string closed = Fixture("closed-socket/DOOR32.SYS").string();
+  const std::string pipe = Fixture("pipe-socket/DOOR32.SYS").string();
+  const Case cases[] = {
+      {"missing drop file",
+       Link::Stdio,
+       {"--door", missing},
+       "quorvelin: " + missing + ": cannot read the drop file: No such file or directory\n"},
+      {"malformed minutes",
+       Link::Stdio,
+       {"--door", malformed},
+       "quorvelin: " + malformed + ":9: minutes left \"many\" is not a whole number\n"},
+      {"socket handle not open",
+       Link::Stdio,
+       {"--door", closed},
+       "quorvelin: " + closed +
+           ":2: comm handle 9 is not an open file descriptor: the board must let the door "
+           "inherit the caller's socket (or run it with --stdio)\n"},
+      {"socket handle a pipe",
+       Link::Stdio,
+       {"--door", pipe},
+       "quorvelin: " + pipe +
+           ":2: comm handle 0 is not a socket (comm type 2 is telnet on a "
+           "socket)\n"},
+      {"save directory missing",
+       Link::Stdio,
+       {"--door", Fixture("local/DOOR32.SYS").string(), "--save-dir", missing},
+       "quorvelin: save directory " + missing + " does not exist\n"},
+      {"save directory a file",
+       Link::Stdio,
+       {"--door", Fixture("local/DOOR32.SYS").string(), "--save-dir", malformed},
+       "quorvelin: save directory " + malformed + " is not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    DoorProcess door(c.link, c.args, save.path);
+    EXPECT_EQ(door.WaitExit(10s), 2) << c.what;
+    EXPECT_EQ(door.Errors(), c.error) << c.what;
+    EXPECT_EQ(door.Output(), "") << c.what << ": nothing reaches the caller";
+  }
+  EXPECT_TRUE(save.Files().empty());
+}
+
+// Boards that give a door a pseudo-terminal may give it any size, or none; the door never asks
+// and never complains: it draws 80x25 even on a 24-row pty, and leaves the pty's settings as it
+// found them.
+TEST(DoorInput, OnAPseudoTerminalOfAnySize) {
+  TempDir save;
+  tools::ptyharness::PtyOptions options;
+  options.rows = 24;
+  options.directory = save.path.string();
+  tools::ptyharness::PtySession pty({QUORVELIN, "--door", Fixture("doorsys/DOOR.SYS").string()},
+                                    options);
+  ASSERT_TRUE(pty.WaitFor(
+      [](std::string_view out) { return CallerScreen(out, Link::Stdio).Has("3. Coder"); }, 20s));
+  pty.Type("\x1b");  // Esc in the main menu: the exit screen, then back to the board
+  EXPECT_EQ(pty.WaitExit(20s), 0);
+  EXPECT_EQ(pty.Output().find("Please make this terminal"), std::string::npos);
+  EXPECT_EQ(door_test::BbsOffence(pty.Output()), "");
+  EXPECT_TRUE(tools::ptyharness::SameSettings(pty.InitialSettings(), pty.Settings()));
+}
+
+}  // namespace
