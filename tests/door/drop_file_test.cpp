@@ -27,7 +27,7 @@ std::vector<std::string> Door32(int commType = 2, const std::string& handle = "7
   return {std::to_string(commType),
           handle,
           "115200",
-          "Mystic BBS",
+          "Lumetra BBS",
           "12",
           "Oren Tamblyn",
           "Oren",
@@ -60,7 +60,7 @@ TEST(DropFile, Door32SysFieldsInOrder) {
   EXPECT_EQ(d.commType, CommType::Telnet);
   EXPECT_EQ(d.commHandle, 7);
   EXPECT_EQ(d.baud, 115200);
-  EXPECT_EQ(d.bbsId, "Mystic BBS");
+  EXPECT_EQ(d.bbsId, "Lumetra BBS");
   EXPECT_EQ(d.userRecord, 12);
   EXPECT_EQ(d.realName, "Oren Tamblyn");
   EXPECT_EQ(d.alias, "Oren");
@@ -180,7 +180,7 @@ TEST(DropFile, MalformedFilesAreRefusedWithFileLineAndFault) {
   };
   const Case cases[] = {
       {"empty", "DOOR32.SYS", "", "DOOR32.SYS: the drop file is empty"},
-      {"cut short", "DOOR32.SYS", Lines({"2", "7", "115200", "Mystic"}),
+      {"cut short", "DOOR32.SYS", Lines({"2", "7", "115200", "Lumetra"}),
        "DOOR32.SYS:5: the file ends here, but a DOOR32.SYS has 11 lines"},
       {"comm type out of range", "DOOR32.SYS", door32With(1, "3"),
        "DOOR32.SYS:1: comm type \"3\" must be 0 to 2"},
