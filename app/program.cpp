@@ -136,19 +136,27 @@ class Program::ApplicationFile {
     open_ = false;
     Check(dos_.Close(handle_));
     if (keepExisting_) {
-      // Looked for again at the last moment: another node may have saved one meanwhile.
-      auto free = FreeFileName(dos_, name_);
-      if (!free) {
-        Discard();
-        throw RunTimeError(pc::dos_error::kAccessDenied,
-                           "Runtime error 5 writing " + name_ + ": " +
-                               std::string(pc::DosErrorName(pc::dos_error::kAccessDenied)) +
-                               " (it and every alternate name up to " +
-                               AlternateFileName(name_, kMaxAlternateNames) + " are taken)");
+      // Another node may save a file of the chosen name at any moment: the rename itself refuses
+      // a taken name, and the next free one is tried.
+      for (;;) {
+        auto free = FreeFileName(dos_, name_);
+        if (!free) {
+          Discard();
+          throw RunTimeError(pc::dos_error::kAccessDenied,
+                             "Runtime error 5 writing " + name_ + ": " +
+                                 std::string(pc::DosErrorName(pc::dos_error::kAccessDenied)) +
+                                 " (it and every alternate name up to " +
+                                 AlternateFileName(name_, kMaxAlternateNames) + " are taken)");
+        }
+        name_ = *free;
+        const uint16_t error = dos_.RenameNew(temporary_, name_);
+        if (error == pc::dos_error::kFileExists) continue;
+        Check(error);
+        break;
       }
-      name_ = *free;
+    } else {
+      Check(dos_.Rename(temporary_, name_));
     }
-    Check(dos_.Rename(temporary_, name_));
     written_ = true;
     return name_;
   }

@@ -1,6 +1,7 @@
 #include "pc/dos.h"
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -156,6 +157,24 @@ uint16_t Dos::Rename(std::string_view from, std::string_view to) {
     return dos_error::kPathNotFound;
   }
   if (std::rename(a->c_str(), b->c_str()) != 0) return Fail(errno, "rename to", to);
+  return dos_error::kNone;
+}
+
+uint16_t Dos::RenameNew(std::string_view from, std::string_view to) {
+  if (faultHook) {
+    if (uint16_t e = faultHook(DosOperation::Rename, to)) {
+      hostReason_ = "injected fault";
+      return e;
+    }
+  }
+  auto a = Resolve(from), b = Resolve(to);
+  if (!a || !b) {
+    hostReason_ = "not a plain file name";
+    return dos_error::kPathNotFound;
+  }
+  // A hard link is made only where no name exists yet, atomically; then the old name goes.
+  if (link(a->c_str(), b->c_str()) != 0) return Fail(errno, "rename to", to);
+  if (unlink(a->c_str()) != 0) return Fail(errno, "rename from", from);
   return dos_error::kNone;
 }
 

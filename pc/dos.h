@@ -50,6 +50,9 @@ class Dos {
   uint16_t Write(int handle, std::span<const uint8_t> bytes);
   uint16_t Close(int handle);
   uint16_t Rename(std::string_view from, std::string_view to);  // replaces an existing target
+  // Renames only while nothing has the target name (DOS's own rename, INT 21h 56h): kFileExists
+  // otherwise, with both names left as they were. The check and the rename are one step.
+  uint16_t RenameNew(std::string_view from, std::string_view to);
   uint16_t Delete(std::string_view name);
   bool Exists(std::string_view name) const;
   const std::string& HostReason() const { return hostReason_; }

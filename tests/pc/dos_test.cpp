@@ -100,3 +100,19 @@ TEST_F(DosTest, CreateNewLeavesWhatIsThereAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DosTest, RenameNewNeverReplaces) {
+  pc::Dos dos(dir);
+  std::ofstream(dir / "A.APP") << "theirs";
+  std::ofstream(dir / "A.TMP") << "mine";
+  EXPECT_EQ(dos.RenameNew("A.TMP", "A.APP"), pc::dos_error::kFileExists);
+  EXPECT_EQ(Read("A.APP"), "theirs");
+  EXPECT_EQ(Read("A.TMP"), "mine");
+  ASSERT_EQ(dos.RenameNew("A.TMP", "A.AP1"), 0);
+  EXPECT_EQ(Read("A.AP1"), "mine");
+  EXPECT_FALSE(dos.Exists("A.TMP"));
+}
+
+}  // namespace
