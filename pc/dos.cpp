@@ -73,6 +73,13 @@ std::optional<std::filesystem::path> Dos::Resolve(std::string_view name) const {
   return directory_ / std::filesystem::path(std::string(name));
 }
 
+uint16_t Dos::Injected(DosOperation operation, std::string_view name) {
+  if (!faultHook) return dos_error::kNone;
+  const uint16_t error = faultHook(operation, name);
+  if (error != dos_error::kNone) hostReason_ = "injected fault";
+  return error;
+}
+
 uint16_t Dos::Fail(int err, std::string_view what, std::string_view name) {
   hostReason_ = std::string(what) + " " + std::string(name) + ": " + std::strerror(err);
   return DosErrorFromErrno(err);
@@ -83,12 +90,7 @@ uint16_t Dos::Create(std::string_view name, int& handle) { return Open(name, han
 uint16_t Dos::CreateNew(std::string_view name, int& handle) { return Open(name, handle, true); }
 
 uint16_t Dos::Open(std::string_view name, int& handle, bool exclusive) {
-  if (faultHook) {
-    if (uint16_t e = faultHook(DosOperation::Create, name)) {
-      hostReason_ = "injected fault";
-      return e;
-    }
-  }
+  if (uint16_t e = Injected(DosOperation::Create, name)) return e;
   auto path = Resolve(name);
   if (!path) {
     hostReason_ = "not a plain file name: " + std::string(name);
@@ -109,12 +111,7 @@ uint16_t Dos::Write(int handle, std::span<const uint8_t> bytes) {
     hostReason_ = "write to a file that is not open";
     return dos_error::kInvalidHandle;
   }
-  if (faultHook) {
-    if (uint16_t e = faultHook(DosOperation::Write, it->second.name)) {
-      hostReason_ = "injected fault";
-      return e;
-    }
-  }
+  if (uint16_t e = Injected(DosOperation::Write, it->second.name)) return e;
   if (bytes.empty()) return dos_error::kNone;
   // Unbuffered at the DOS level: every write reaches the host, so a full disk shows at once.
   if (std::fwrite(bytes.data(), 1, bytes.size(), it->second.file) != bytes.size() ||
@@ -132,45 +129,31 @@ uint16_t Dos::Close(int handle) {
   }
   OpenFile file = it->second;
   files_.erase(it);
-  if (faultHook) {
-    if (uint16_t e = faultHook(DosOperation::Close, file.name)) {
-      std::fclose(file.file);
-      hostReason_ = "injected fault";
-      return e;
-    }
+  if (uint16_t e = Injected(DosOperation::Close, file.name)) {
+    std::fclose(file.file);
+    return e;
   }
   errno = 0;
   if (std::fclose(file.file) != 0) return Fail(errno ? errno : EIO, "close", file.name);
   return dos_error::kNone;
 }
 
-uint16_t Dos::Rename(std::string_view from, std::string_view to) {
-  if (faultHook) {
-    if (uint16_t e = faultHook(DosOperation::Rename, to)) {
-      hostReason_ = "injected fault";
-      return e;
-    }
-  }
-  auto a = Resolve(from), b = Resolve(to);
-  if (!a || !b) {
-    hostReason_ = "not a plain file name";
-    return dos_error::kPathNotFound;
-  }
-  if (std::rename(a->c_str(), b->c_str()) != 0) return Fail(errno, "rename to", to);
-  return dos_error::kNone;
-}
+uint16_t Dos::Rename(std::string_view from, std::string_view to) { return Move(from, to, true); }
 
 uint16_t Dos::RenameNew(std::string_view from, std::string_view to) {
-  if (faultHook) {
-    if (uint16_t e = faultHook(DosOperation::Rename, to)) {
-      hostReason_ = "injected fault";
-      return e;
-    }
-  }
+  return Move(from, to, false);
+}
+
+uint16_t Dos::Move(std::string_view from, std::string_view to, bool replace) {
+  if (uint16_t e = Injected(DosOperation::Rename, to)) return e;
   auto a = Resolve(from), b = Resolve(to);
   if (!a || !b) {
     hostReason_ = "not a plain file name";
     return dos_error::kPathNotFound;
+  }
+  if (replace) {
+    if (std::rename(a->c_str(), b->c_str()) != 0) return Fail(errno, "rename to", to);
+    return dos_error::kNone;
   }
   // A hard link is made only where no name exists yet, atomically; then the old name goes.
   if (link(a->c_str(), b->c_str()) != 0) return Fail(errno, "rename to", to);
@@ -179,12 +162,7 @@ uint16_t Dos::RenameNew(std::string_view from, std::string_view to) {
 }
 
 uint16_t Dos::Delete(std::string_view name) {
-  if (faultHook) {
-    if (uint16_t e = faultHook(DosOperation::Delete, name)) {
-      hostReason_ = "injected fault";
-      return e;
-    }
-  }
+  if (uint16_t e = Injected(DosOperation::Delete, name)) return e;
   auto path = Resolve(name);
   if (!path) return dos_error::kPathNotFound;
   if (std::remove(path->c_str()) != 0) return Fail(errno, "delete", name);

@@ -82,6 +82,9 @@ class Dos {
   };
   uint16_t Fail(int err, std::string_view what, std::string_view name);
   uint16_t Open(std::string_view name, int& handle, bool exclusive);
+  uint16_t Move(std::string_view from, std::string_view to, bool replace);
+  // The fault hook's answer for this operation, 0 when none is set or it lets it through.
+  uint16_t Injected(DosOperation operation, std::string_view name);
   std::optional<std::filesystem::path> Resolve(std::string_view name) const;
 
   std::filesystem::path directory_;
