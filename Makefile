@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 
 run: setup-run
 	@cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF >/dev/null
-	@cmake --build $(BUILD) --target quorvelin -- --quiet
+	@out=$$(cmake --build $(BUILD) --target quorvelin 2>&1) || { echo "$$out"; exit 1; }
 	@./$(BUILD)/quorvelin $(ARGS)
 
 build: setup-run
