@@ -51,7 +51,7 @@ if [ "${1:-}" = --inside ]; then
   press Escape  # cancel the form
   sleep 3.5
   press Escape  # leave: the exit screen
-  sleep 5.0
+  sleep 3.2  # the credits are still rising: the program ends when they have settled
   shot exit
   status=0
   wait "$pid" || status=$?
