@@ -1,7 +1,7 @@
 #pragma once
-// The console services a DOS text-mode program uses (what a Pascal Crt unit provides): output at
-// the BIOS cursor in a current text attribute, key reads with the 0-then-scan-code protocol,
-// delays, clear screen, text mode, and the speaker.
+// The console services a DOS text-mode program uses (what its compiler's console unit provides):
+// output at the BIOS cursor in a current text attribute, key reads with the 0-then-scan-code
+// protocol, delays, clear screen, text mode, and the speaker.
 
 #include <cstdint>
 #include <functional>

@@ -10,7 +10,7 @@
 
 namespace pc {
 
-// Running out of heap is the run-time library's heap error (Turbo Pascal run-time error 203).
+// Running out of heap is the run-time library's heap error (run-time error 203).
 class HeapOverflow : public std::runtime_error {
  public:
   HeapOverflow() : std::runtime_error("Runtime error 203: heap overflow") {}
@@ -19,7 +19,7 @@ class HeapOverflow : public std::runtime_error {
 class Heap {
  public:
   // Blocks are carved from [start, end); both are linear addresses. Allocation granularity is
-  // 8 bytes, as in the Turbo Pascal heap, so a block need not start on a paragraph boundary.
+  // 8 bytes, as in the DOS program's own heap, so a block need not start on a paragraph boundary.
   Heap(Linear start, Linear end);
 
   // Returns the block's linear address; throws HeapOverflow when no free range is large enough.

@@ -60,7 +60,7 @@ const GoldenCase kGoldenCases[] = {
     // End, Left, Left reach the Artist; F10 in the middle of the form keeps what was typed.
     {"Artist",
      "<End><Left><Left><Enter><Up>" + Keys(kLongAnswer) +
-         "<Up>TheDraw, ACiDDraw<Up>4 years<F10>z<Enter>x",
+         "<Up>Quill, BlockPaint<Up>4 years<F10>z<Enter>x",
      "Z!-ART.APP"},
     // Only spaces and a bare Enter are empty attempts; the third attempt is used as typed.
     {"PpeCoder",

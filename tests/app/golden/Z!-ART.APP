@@ -32,7 +32,7 @@ Position Information:
 з How Long Have You Been Drawing?
 юд"4 years"
 з What Programs Do You Use To Draw With?
-юд"TheDraw, ACiDDraw"
+юд"Quill, BlockPaint"
 з Are You A Sysop?  If so, what board do you run?  List Area Code/Affils/Etc.
 юд"Runs the Nodeworks BBS, 3 nodes, area (555), affils Quorvelin and Nullspace!
 
