@@ -1,7 +1,7 @@
-// The quorvelin executable in a pseudo-terminal, a whole application typed as a user would: the application file lands
-// in the current directory byte for byte as the headless runs write it, the exit picture is left
-// on the normal screen, and the terminal's settings are as before. A signal in the middle of a
-// form leaves no file at all and the terminal restored.
+// The quorvelin executable in a pseudo-terminal, a whole application typed as a user would: the
+// application file lands in the current directory byte for byte as the headless runs write it, the
+// exit picture is left on the normal screen, and the terminal's settings are as before. A signal in
+// the middle of a form leaves no file at all and the terminal restored.
 
 #include <gtest/gtest.h>
 #include <signal.h>
