@@ -36,7 +36,8 @@ constexpr KeyCode KeyPgDn = 209;
 constexpr KeyCode KeyIns = 210;
 constexpr KeyCode KeyDel = 211;
 
-// Mouse codes. They share their values with Alt-9 .. F12 typed as characters 128..133.
+// Mouse codes. No extended key gives 128..133; characters 128..133 typed with Alt and the keypad
+// do, and are not told apart from these.
 constexpr KeyCode KeyMouseUp = 128;
 constexpr KeyCode KeyMouseDown = 129;
 constexpr KeyCode KeyMouseLeft = 130;
