@@ -134,13 +134,22 @@ void Report(benchmark::State& state, const Idle& idle) {
   state.counters["bytes_sent"] = static_cast<double>(idle.bytes);
 }
 
-void TerminalIdle(benchmark::State& state, bool music) {
+// In the menu, or with `inForm` in the Coder's form, where the field editor waits through the
+// key reader's polling loop (key tests and mouse polls) rather than one blocking read.
+void TerminalIdle(benchmark::State& state, bool music, bool inForm = false) {
   for (auto _ : state) {
     Scratch scratch;
     PtySession pty({quorvelinPath, music ? "--sound" : "--no-sound"}, Options(scratch));
     if (!ReachMenu(pty)) {
       state.SkipWithError("the menu did not appear");
       break;
+    }
+    if (inForm) {
+      pty.Type("3");
+      if (!WaitQuiet(pty, 1000ms, 20s)) {
+        state.SkipWithError("the form did not settle");
+        break;
+      }
     }
     Report(state, MeasureIdle(pty.Pid(), &pty));
     pty.Signal(SIGTERM);
@@ -150,6 +159,7 @@ void TerminalIdle(benchmark::State& state, bool music) {
 
 void BM_TerminalIdleInMenu(benchmark::State& state) { TerminalIdle(state, false); }
 void BM_TerminalIdleInMenuWithMusic(benchmark::State& state) { TerminalIdle(state, true); }
+void BM_TerminalIdleInForm(benchmark::State& state) { TerminalIdle(state, false, true); }
 
 void BM_ReferenceTimedWait70Hz(benchmark::State& state) {
   for (auto _ : state) {
@@ -416,6 +426,7 @@ int main(int argc, char** argv) {
   };
   once("BM_TerminalIdleInMenu", BM_TerminalIdleInMenu);
   once("BM_TerminalIdleInMenuWithMusic", BM_TerminalIdleInMenuWithMusic);
+  once("BM_TerminalIdleInForm", BM_TerminalIdleInForm);
   once("BM_WindowIdleInMenu", BM_WindowIdleInMenu);
   once("BM_ReferenceTimedWait70Hz", BM_ReferenceTimedWait70Hz);
   once("BM_KeyToScreen", BM_KeyToScreen);

@@ -110,6 +110,7 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v tIdleMain="$(p BM_TerminalIdleInMenu/ main_thread_percent)" \
   -v tIdleBytes="$(p BM_TerminalIdleInMenu/ bytes_sent)" \
   -v mIdle="$(p BM_TerminalIdleInMenuWithMusic cpu_percent)" \
+  -v fIdle="$(p BM_TerminalIdleInForm cpu_percent)" \
   -v wIdle="$(p BM_WindowIdleInMenu cpu_percent)" \
   -v wIdleMain="$(p BM_WindowIdleInMenu main_thread_percent)" \
   -v refIdle="$(p BM_ReferenceTimedWait70Hz cpu_percent)" \
@@ -155,6 +156,7 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
         num(tIdle, "%.3f%%") " (main " num(tIdleMain, "%.3f%%") ")",
         "70 Hz timed wait: " num(refIdle, "%.3f%%"), "at most 0.1%, 0 bytes")
     row("  bytes sent while idle", num(tIdleBytes, "%d"), "", "0")
+    row("Idle in a form field, terminal", num(fIdle, "%.3f%%"), "", "near idle")
     row("Idle in the menu, terminal, music playing", num(mIdle, "%.3f%%"),
         "without music: " num(tIdle, "%.3f%%"), "at most +0.2%")
     row("Idle in the menu, window (" idle " s)",
