@@ -72,11 +72,13 @@ void Decimal(Sink& out, unsigned v) {
   while (n > 0) out.push_back(digits[--n]);
 }
 
+// One colour of an SGR sequence: `layer` is '3' for the foreground, '4' for the background.
 template <class Sink>
-void Ink(Sink& out, ColourMode mode, uint32_t key) {
+void Colour(Sink& out, ColourMode mode, uint32_t key, char layer) {
   switch (mode) {
     case ColourMode::TrueColour:
-      out.append("38;2;", 5);
+      out.push_back(layer);
+      out.append("8;2;", 4);
       Decimal(out, key >> 16);
       out.push_back(';');
       Decimal(out, (key >> 8) & 0xFF);
@@ -84,14 +86,17 @@ void Ink(Sink& out, ColourMode mode, uint32_t key) {
       Decimal(out, key & 0xFF);
       return;
     case ColourMode::Indexed256:
-      out.append("38;5;", 5);
+      out.push_back(layer);
+      out.append("8;5;", 4);
       Decimal(out, key);
       return;
-    case ColourMode::Ansi16:
-      Decimal(out, (key >= 8 ? 90u : 30u) + kVgaToAnsi[key & 7]);
+    case ColourMode::Ansi16: {
+      const uint32_t base = layer == '3' ? 30u : 40u;
+      Decimal(out, (key >= 8 ? base + 60u : base) + kVgaToAnsi[key & 7]);
       return;
+    }
     case ColourMode::Bbs16:
-      out.push_back('3');
+      out.push_back(layer);
       out.push_back(static_cast<char>('0' + kVgaToAnsi[key & 7]));
       return;
     case ColourMode::Monochrome:
@@ -100,30 +105,13 @@ void Ink(Sink& out, ColourMode mode, uint32_t key) {
 }
 
 template <class Sink>
+void Ink(Sink& out, ColourMode mode, uint32_t key) {
+  Colour(out, mode, key, '3');
+}
+
+template <class Sink>
 void Paper(Sink& out, ColourMode mode, uint32_t key) {
-  switch (mode) {
-    case ColourMode::TrueColour:
-      out.append("48;2;", 5);
-      Decimal(out, key >> 16);
-      out.push_back(';');
-      Decimal(out, (key >> 8) & 0xFF);
-      out.push_back(';');
-      Decimal(out, key & 0xFF);
-      return;
-    case ColourMode::Indexed256:
-      out.append("48;5;", 5);
-      Decimal(out, key);
-      return;
-    case ColourMode::Ansi16:
-      Decimal(out, (key >= 8 ? 100u : 40u) + kVgaToAnsi[key & 7]);
-      return;
-    case ColourMode::Bbs16:
-      out.push_back('4');
-      out.push_back(static_cast<char>('0' + kVgaToAnsi[key & 7]));
-      return;
-    case ColourMode::Monochrome:
-      return;
-  }
+  Colour(out, mode, key, '4');
 }
 
 bool IsColour(uint32_t key) { return key < kAnyInk; }
