@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kVersion = "1.0.0";
+constexpr const char* kVersion = QUORVELIN_VERSION;  // CMake's project version
 
 constexpr const char* kScriptHelp =
     "Scripts are typed as they stand, plus names in angle brackets:\n"

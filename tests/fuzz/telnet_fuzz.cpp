@@ -1,0 +1,115 @@
+// The door's telnet layer on whatever a caller sends, in the pieces the relay reads it in.
+//
+// Input: byte 0 bit 0 picks a telnet connection (1) or a plain stream (0); then records of
+//   [length low][length high][length bytes]
+// each one read of the caller's socket, at most the relay's read size.
+//
+// Besides the sanitizers, these must hold:
+// - chunking does not matter: the same bytes fed one at a time give the same keys, replies and
+//   option states as fed in the relay's pieces;
+// - output is bounded: no more keys than bytes, at most one 3-byte answer per 3-byte command;
+// - every answer is IAC WILL/WONT/DO/DONT option, and a plain stream never answers;
+// - no negotiation loops: a caller that answers by the same rules falls silent within a few
+//   rounds;
+// - the keys sent back through Send reach a caller's decoder unchanged.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/door/telnet.h"
+
+namespace {
+
+using host::door::CallerCodec;
+namespace telnet = host::door::telnet;
+
+// The relay's read size (kReadChunk in host/door/caller_link.cpp): one Receive is at most this.
+constexpr size_t kRelayRead = 4096;
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+bool SameOptions(const CallerCodec& a, const CallerCodec& b) {
+  for (int option = 0; option < 256; ++option) {
+    const auto o = static_cast<uint8_t>(option);
+    if (a.LocalOption(o) != b.LocalOption(o) || a.RemoteOption(o) != b.RemoteOption(o)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CheckReplies(std::string_view replies) {
+  Check(replies.size() % 3 == 0);
+  for (size_t i = 0; i < replies.size(); i += 3) {
+    Check(static_cast<uint8_t>(replies[i]) == telnet::kIac);
+    const auto verb = static_cast<uint8_t>(replies[i + 1]);
+    Check(verb == telnet::kWill || verb == telnet::kWont || verb == telnet::kDo ||
+          verb == telnet::kDont);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const bool isTelnet = data[0] & 1;
+  CallerCodec whole(isTelnet), bytewise(isTelnet);
+  std::string greeting = whole.Greeting();
+  Check(greeting == bytewise.Greeting());
+  Check(isTelnet || greeting.empty());
+  CheckReplies(greeting);
+
+  std::string keysA, repliesA, keysB, repliesB;
+  size_t fed = 0;
+  size_t i = 1;
+  while (i + 2 <= size) {
+    const size_t wanted = (data[i] | data[i + 1] << 8) % (kRelayRead + 1);
+    const size_t length = std::min(wanted, size - i - 2);
+    const std::string_view bytes(reinterpret_cast<const char*>(data + i + 2), length);
+    i += 2 + length;
+
+    whole.Receive(bytes, keysA, repliesA);
+    for (char c : bytes) bytewise.Receive(std::string_view(&c, 1), keysB, repliesB);
+    fed += bytes.size();
+    Check(keysA == keysB && repliesA == repliesB);
+    Check(keysA.size() <= fed && repliesA.size() <= fed);
+  }
+  Check(SameOptions(whole, bytewise));
+  CheckReplies(repliesA);
+  Check(isTelnet || repliesA.empty());
+
+  // A caller answering by the same rules: what the door said so far goes to it, its answers back.
+  if (isTelnet) {
+    CallerCodec caller(true);
+    std::string toCaller = greeting + repliesA, toDoor, ignored;
+    for (int round = 0; round < 4 && !toCaller.empty(); ++round) {
+      toDoor.clear();
+      caller.Receive(toCaller, ignored, toDoor);
+      toCaller.clear();
+      whole.Receive(toDoor, ignored, toCaller);
+      CheckReplies(toCaller);
+    }
+    Check(toCaller.empty());
+  }
+
+  // Keys never hold CR LF or CR NUL (they arrive as one CR), so Send's wire form decodes back to
+  // exactly them; a CR on the wire of a telnet connection is always followed by LF or NUL.
+  std::string wire;
+  whole.Send(keysA, wire);
+  if (isTelnet) {
+    for (size_t k = 0; k < wire.size(); ++k) {
+      if (wire[k] == '\r')
+        Check(k + 1 < wire.size() && (wire[k + 1] == '\n' || wire[k + 1] == '\0'));
+    }
+  }
+  CallerCodec decoder(isTelnet);
+  std::string decoded, replies;
+  decoder.Receive(wire, decoded, replies);
+  Check(decoded == keysA);
+  Check(replies.empty());
+  return 0;
+}
