@@ -44,6 +44,7 @@ apt_mirror() {
       types = ""; uris = ""; suites = ""
     }
     FNR == 1 { flush(); deb822 = FILENAME ~ /\.sources$/ }
+    /^[ \t]*#/ { next }  # a comment line does not end a deb822 stanza
     { sub(/#.*/, "") }
     deb822 && /^[ \t]*$/ { flush(); next }
     deb822 {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, when they are missing.
 #   tools/setup.sh run   - what building and running the program needs
-#   tools/setup.sh test  - that, plus what the tests, fuzzers and benchmarks need
+#   tools/setup.sh test  - that, plus what the tests, fuzzers, benchmarks and CI's checks need
 set -eu
 mode=${1:-run}
 
@@ -13,8 +13,8 @@ run_packages="cmake ninja-build g++ libcli11-dev libsdl2-dev libtomlplusplus-dev
 # renderer's tests run its output through a terminal emulator.  tmux: end-to-end runs in a real
 # terminal.  sox: measures recorded music.  clang, libclang-rt-14-dev: fuzz targets.  xvfb: window
 # screenshots.  valgrind: instruction counts in bench/.  libncurses-dev: the renderer's reference in
-# bench/.  xdotool: drives the window in its tests.
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool"
+# bench/.  xdotool: drives the window in its tests.  debootstrap: tools/fresh_machine_check.sh.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool debootstrap"
 
 packages=$run_packages
 [ "$mode" = test ] && packages="$packages $test_packages"

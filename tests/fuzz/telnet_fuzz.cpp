@@ -11,7 +11,7 @@
 // - every answer is IAC WILL/WONT/DO/DONT option, and a plain stream never answers;
 // - no negotiation loops: a caller that answers by the same rules falls silent within a few
 //   rounds;
-// - the keys sent back through Send reach a caller's decoder unchanged.
+// - what the door sends through Send reaches a telnet caller as it was sent.
 
 #include <cstddef>
 #include <cstdint>
@@ -96,20 +96,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(toCaller.empty());
   }
 
-  // Keys never hold CR LF or CR NUL (they arrive as one CR), so Send's wire form decodes back to
-  // exactly them; a CR on the wire of a telnet connection is always followed by LF or NUL.
-  std::string wire;
-  whole.Send(keysA, wire);
+  // On a telnet connection what the door sends decodes, by the caller's rules, to what it sent,
+  // except that CR LF is one Enter; a CR on the wire is always followed by LF or NUL. (A plain
+  // stream sends bytes as they are.)
   if (isTelnet) {
+    std::string wire;
+    whole.Send(keysA, wire);
     for (size_t k = 0; k < wire.size(); ++k) {
-      if (wire[k] == '\r')
+      if (wire[k] == '\r') {
         Check(k + 1 < wire.size() && (wire[k + 1] == '\n' || wire[k + 1] == '\0'));
+      }
     }
+    std::string expected;
+    for (size_t k = 0; k < keysA.size(); ++k) {
+      if (keysA[k] == '\n' && k > 0 && keysA[k - 1] == '\r') continue;
+      expected.push_back(keysA[k]);
+    }
+    CallerCodec decoder(true);
+    std::string decoded, replies;
+    decoder.Receive(wire, decoded, replies);
+    Check(decoded == expected);
+    Check(replies.empty());
   }
-  CallerCodec decoder(isTelnet);
-  std::string decoded, replies;
-  decoder.Receive(wire, decoded, replies);
-  Check(decoded == keysA);
-  Check(replies.empty());
   return 0;
 }
