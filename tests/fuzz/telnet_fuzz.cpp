@@ -9,8 +9,7 @@
 //   option states as fed in the relay's pieces;
 // - output is bounded: no more keys than bytes, at most one 3-byte answer per 3-byte command;
 // - every answer is IAC WILL/WONT/DO/DONT option, and a plain stream never answers;
-// - no negotiation loops: a caller that answers by the same rules falls silent within a few
-//   rounds;
+// - no negotiation loops: a request repeated is never agreed to twice;
 // - what the door sends through Send reaches a telnet caller as it was sent.
 
 #include <cstddef>
@@ -82,18 +81,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckReplies(repliesA);
   Check(isTelnet || repliesA.empty());
 
-  // A caller answering by the same rules: what the door said so far goes to it, its answers back.
+  // No negotiation loops: in whatever state the stream left an option, a request repeated gets
+  // no second agreement (WILL or DO only ever follow a change of state); a refusal of an
+  // unsupported option may be repeated, as it asks nothing back.
   if (isTelnet) {
-    CallerCodec caller(true);
-    std::string toCaller = greeting + repliesA, toDoor, ignored;
-    for (int round = 0; round < 4 && !toCaller.empty(); ++round) {
-      toDoor.clear();
-      caller.Receive(toCaller, ignored, toDoor);
-      toCaller.clear();
-      whole.Receive(toDoor, ignored, toCaller);
-      CheckReplies(toCaller);
+    const uint8_t last = static_cast<uint8_t>(data[size - 1]);
+    for (uint8_t option : {telnet::kBinary, telnet::kEcho, telnet::kSuppressGoAhead, last}) {
+      for (uint8_t verb : {telnet::kDo, telnet::kDont, telnet::kWill, telnet::kWont}) {
+        CallerCodec copy = whole;
+        const char command[] = {static_cast<char>(telnet::kIac), static_cast<char>(verb),
+                                static_cast<char>(option)};
+        std::string ignored, first, second;
+        copy.Receive(std::string_view(command, 3), ignored, first);
+        copy.Receive(std::string_view(command, 3), ignored, second);
+        CheckReplies(first);
+        Check(first.size() <= 3);
+        const bool refusal =
+            second.size() == 3 && (static_cast<uint8_t>(second[1]) == telnet::kWont ||
+                                   static_cast<uint8_t>(second[1]) == telnet::kDont);
+        Check(second.empty() || (refusal && second == first));
+      }
     }
-    Check(toCaller.empty());
   }
 
   // On a telnet connection what the door sends decodes, by the caller's rules, to what it sent,
