@@ -92,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char command[] = {static_cast<char>(telnet::kIac), static_cast<char>(verb),
                                 static_cast<char>(option)};
         std::string ignored, first, second;
+        // IAC SE twice ends a command or subnegotiation the stream left open, from any state.
+        const char reset[] = {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kSe),
+                              static_cast<char>(telnet::kIac), static_cast<char>(telnet::kSe)};
+        copy.Receive(std::string_view(reset, 4), ignored, ignored);
         copy.Receive(std::string_view(command, 3), ignored, first);
         copy.Receive(std::string_view(command, 3), ignored, second);
         CheckReplies(first);
