@@ -113,6 +113,7 @@ bool SdlWindow::HandleOne(const SDL_Event& event) {
       return false;
     case WindowInput::Action::Close:
       closed_ = true;
+      closeCode_ = 0;
       throw pc::Shutdown("window closed", 0);
     case WindowInput::Action::None:
       return false;
@@ -122,7 +123,12 @@ bool SdlWindow::HandleOne(const SDL_Event& event) {
 
 bool SdlWindow::HandleQueued() {
   // Once closed, every wait ends the run again: the program may wait once more on its way out.
-  if (closed_) throw pc::Shutdown("window closed", 0);
+  if (closed_) throw pc::Shutdown("window closed", closeCode_);
+  if (const int signal = signals_ ? signals_->Received() : 0) {
+    closed_ = true;
+    closeCode_ = 128 + signal;
+    throw pc::Shutdown("ended by a signal", closeCode_);
+  }
   bool input = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) input = HandleOne(event) || input;

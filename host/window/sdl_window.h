@@ -14,6 +14,7 @@
 #include "host/window/window_clock.h"
 #include "host/window/window_host.h"
 #include "host/window/window_input.h"
+#include "host/window/window_signals.h"
 
 namespace host::window {
 
@@ -28,6 +29,9 @@ class SdlWindow : public WindowPort {
 
   // Input goes to this machine from now on.
   void Attach(pc::Machine& machine);
+  // A terminating signal recorded by `signals` ends the run at the next wait with 128 + its
+  // number; `signals` must outlive the window's use.
+  void WatchSignals(const WindowSignals& signals) { signals_ = &signals; }
 
   pc::Nanos Now() override;
   bool Wait(pc::Nanos until) override;
@@ -59,6 +63,8 @@ class SdlWindow : public WindowPort {
   bool targetsSupported_ = false;
   bool fullscreen_ = false;
   bool closed_ = false;
+  int closeCode_ = 0;  // the exit code every wait ends the run with once closed_
+  const WindowSignals* signals_ = nullptr;
   Image image_;
   uint64_t presented_ = 0;
   std::unique_ptr<WindowInput> input_;

@@ -77,8 +77,8 @@ class ScreenText {
   size_t fed_ = 0;
 };
 
-// One run of the program at a terminal that speaks the kitty keyboard protocol, so that every
-// mode the front end can switch on is on.
+// One run of the program (with --mouse) at a terminal that speaks the kitty keyboard protocol, so
+// that every mode the front end can switch on is on.
 class Session {
  public:
   explicit Session(const ScratchDirectory& directory) {
@@ -86,8 +86,8 @@ class Session {
     options.directory = directory.Path().string();
     options.setEnvironment = QuietEnvironment(home_.Path());
     options.unsetEnvironment = {"COLORTERM", "NO_COLOR"};
-    pty_ = std::make_unique<PtySession>(std::vector<std::string>{QUORVELIN_BINARY, "--no-sound"},
-                                        options);
+    pty_ = std::make_unique<PtySession>(
+        std::vector<std::string>{QUORVELIN_BINARY, "--no-sound", "--mouse"}, options);
   }
 
   PtySession& Pty() { return *pty_; }

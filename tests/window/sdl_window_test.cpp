@@ -132,7 +132,7 @@ TEST_F(SdlWindowTest, MissingFontIsReportedBeforeAnyWindowOpens) {
     return 0;
   });
   const std::string message = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(exitCode, host::window::kNoWindowExitCode);
   EXPECT_FALSE(ran);
   EXPECT_NE(message.find("console-data"), std::string::npos) << message;
 }
