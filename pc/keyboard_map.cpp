@@ -256,6 +256,11 @@ std::optional<BiosKey> KeyForCharacter(uint8_t c) {
   return BiosKey{c, 0};
 }
 
+std::optional<BiosKey> KeyForTypedCharacter(char32_t typed) {
+  if (typed >= 0x80) return std::nullopt;
+  return KeyForCharacter(static_cast<uint8_t>(typed));
+}
+
 std::optional<BiosKey> KeyByName(std::string_view name) {
   std::string rest = Lower(name);
   Modifiers mods;

@@ -133,11 +133,12 @@ ScriptParse ParseScript(std::string_view text) {
     auto byte = pc::UnicodeToCp437(cp);
     if (!byte || *byte == 0)
       return fail("character U+" + std::to_string(cp) + " has no CP437 form");
-    auto key = pc::KeyForCharacter(*byte);
-    if (!key) return fail("character cannot be typed");
-    ScriptItem item;
-    item.key = *key;
-    out.items.push_back(item);
+    // Typed as a user's would be: characters beyond ASCII are dropped.
+    if (const auto key = pc::KeyForTypedCharacter(cp)) {
+      ScriptItem item;
+      item.key = *key;
+      out.items.push_back(item);
+    }
   }
   return out;
 }

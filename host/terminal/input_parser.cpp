@@ -220,17 +220,11 @@ void InputParser::Character(char32_t cp, Modifiers mods, std::vector<InputEvent>
     default:
       break;
   }
-  std::optional<uint8_t> cp437;
-  if (cp < 0x80) {
-    cp437 = static_cast<uint8_t>(cp);
-  } else {
-    cp437 = pc::UnicodeToCp437(cp);
-  }
-  if (!cp437) return;
-  if (mods.shift && *cp437 >= 'a' && *cp437 <= 'z') *cp437 = static_cast<uint8_t>(*cp437 - 32);
-  const std::optional<BiosKey> plain = pc::KeyForCharacter(*cp437);
+  if (mods.shift && cp >= 'a' && cp <= 'z') cp -= 32;
+  // Only ASCII becomes a key: anything else would reach the program as an extended key.
+  const std::optional<BiosKey> plain = pc::KeyForTypedCharacter(cp);
   if (!plain) return;
-  if ((mods.alt || mods.ctrl) && plain->scan != 0 && *cp437 >= 0x20 && *cp437 < 0x7F) {
+  if ((mods.alt || mods.ctrl) && plain->scan != 0 && cp >= 0x20 && cp < 0x7F) {
     // Alt and Ctrl act on the physical key that types the character, as the BIOS sees them.
     Modifiers m = mods;
     m.shift = false;
@@ -389,7 +383,7 @@ void InputParser::Ground(uint8_t b, std::vector<InputEvent>& out) {
   }
   if (b == 0x00) return Key(TranslateKey(PcKey::Digit2, {.ctrl = true}), out);  // Ctrl-@
   if (b < 0x80) return Character(b, {}, out);
-  if (charset_ == Charset::Cp437) return Key(pc::KeyForCharacter(b), out);
+  if (charset_ == Charset::Cp437) return Key(pc::KeyForTypedCharacter(b), out);
   // UTF-8 lead bytes; stray continuation bytes and invalid leads are dropped.
   if (b >= 0xC2 && b <= 0xDF) {
     codePoint_ = b & 0x1F;

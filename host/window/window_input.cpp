@@ -223,9 +223,7 @@ WindowInput::Action WindowInput::Text(const char* utf8) {
   Action result = Action::None;
   const auto* s = reinterpret_cast<const unsigned char*>(utf8);
   while (*s) {
-    const auto cp437 = pc::UnicodeToCp437(NextCodePoint(s));
-    if (!cp437) continue;
-    if (const auto bios = pc::KeyForCharacter(*cp437)) {
+    if (const auto bios = pc::KeyForTypedCharacter(NextCodePoint(s))) {
       if (Push(bios->ascii, bios->scan)) result = Action::Delivered;
     }
   }

@@ -162,9 +162,19 @@ const KeyCase kKeyCases[] = {
     {"KittyModifierAloneIgnored", "\x1b[57441;2u", {}},
     // xterm modifyOtherKeys.
     {"ModifyOtherKeysCtrlS", "\x1b[27;5;115~", {Named("Ctrl-S")}},
-    // UTF-8 to CP437.
-    {"AccentedLetters", "\xc3\xa9\xc3\x84", {Char(0x82), Char(0x8E)}},
-    {"BoxAndShade", "\xe2\x96\x91\xe2\x95\x94", {Char(0xB0), Char(0xC9)}},
+    // Only ASCII is typed: the rest would be read as extended keys (C4h as F10).
+    {"AccentedLettersDropped",
+     "\xc3\xa9\xc3\x84"
+     "a",
+     {Char('a')}},
+    {"BoxAndShadeDropped",
+     "\xe2\x96\x91\xe2\x94\x80"
+     "b",
+     {Char('b')}},
+    {"ControlGlyphsDropped",
+     "\xe2\x86\x90\xe2\x99\xaa"
+     "c",
+     {Char('c')}},  // Esc, Enter
     {"NotInCp437",
      "\xe2\x82\xac"
      "a",
@@ -239,11 +249,11 @@ TEST(InputParser, HalfASequenceThatTimesOutTypesNothing) {
   EXPECT_EQ(Describe(out), Describe(Keys({Char('k')})));
 }
 
-TEST(InputParser, RawCp437Input) {
-  EXPECT_EQ(Describe(ParseWhole("\x82\xb0"
-                                "a",
+TEST(InputParser, RawCp437InputTypesOnlyAscii) {
+  EXPECT_EQ(Describe(ParseWhole("\x82\xc4\xb0"
+                                "a\x01",
                                 Charset::Cp437)),
-            Describe(Keys({Char(0x82), Char(0xB0), Char('a')})));
+            Describe(Keys({Char('a'), Named("Ctrl-A")})));
 }
 
 TEST(InputParser, SgrMouseTracksButtonsAndPosition) {

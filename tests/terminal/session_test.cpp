@@ -165,8 +165,8 @@ TEST(TerminalSession, KeysArriveAsBiosKeysCtrlSAndCtrlCIncluded) {
   std::this_thread::sleep_for(100ms);
   pty.Type("\x1b");
   run.Join();
-  const std::vector<uint16_t> want = {0x1E61, 0x1F13, 0x2E03, 0x4800,
-                                      0x7300, 0x0082, 0x4400, 0x011B};
+  // The é is dropped: typed characters beyond ASCII would be read as extended keys.
+  const std::vector<uint16_t> want = {0x1E61, 0x1F13, 0x2E03, 0x4800, 0x7300, 0x4400, 0x011B};
   EXPECT_EQ(got, want);
 }
 

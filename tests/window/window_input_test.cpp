@@ -182,7 +182,7 @@ TEST_F(WindowInputTest, ControlKeysGiveTheirCharacterCodes) {
   }
 }
 
-TEST_F(WindowInputTest, CharactersComeFromTextEventsInCodePage437) {
+TEST_F(WindowInputTest, CharactersComeFromTextEventsAsciiOnly) {
   // The key event of a character key leaves the character to the text event, which knows the
   // user's layout.
   EXPECT_EQ(input.Handle(Key(SDL_SCANCODE_A, KMOD_LSHIFT)), Action::None);
@@ -190,16 +190,15 @@ TEST_F(WindowInputTest, CharactersComeFromTextEventsInCodePage437) {
   input.Handle(Key(SDL_SCANCODE_A, KMOD_LSHIFT, false));
   EXPECT_EQ(input.Handle(Key(SDL_SCANCODE_KP_7, KMOD_NUM)), Action::None);  // Num Lock: text
   input.Handle(Text("7"));
-  input.Handle(Text("\xC3\xA9\xE2\x96\x91"));  // é and ░
-  input.Handle(Text("\xE2\x82\xAC"));          // the euro sign: not in code page 437
+  // é, ─ and ░ would be read as extended keys (─ as F10); the euro sign is not in code page 437.
+  EXPECT_EQ(input.Handle(Text("\xC3\xA9\xE2\x94\x80\xE2\x96\x91")), Action::None);
+  EXPECT_EQ(input.Handle(Text("\xE2\x82\xAC")), Action::None);
   input.Handle(Text(" "));
   const auto keys = Keys();
-  ASSERT_EQ(keys.size(), 5u);
+  ASSERT_EQ(keys.size(), 3u);
   EXPECT_EQ(keys[0], (pc::BiosKey{'A', 0x1E}));
   EXPECT_EQ(keys[1].ascii, '7');
-  EXPECT_EQ(keys[2], (pc::BiosKey{0x82, 0}));
-  EXPECT_EQ(keys[3], (pc::BiosKey{0xB0, 0}));
-  EXPECT_EQ(keys[4], (pc::BiosKey{' ', 0x39}));
+  EXPECT_EQ(keys[2], (pc::BiosKey{' ', 0x39}));
 }
 
 TEST_F(WindowInputTest, AltWithKeypadDigitsTypesTheCharacterOnRelease) {
