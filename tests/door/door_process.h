@@ -71,6 +71,7 @@ class DoorProcess {
   void Collect(int fd, std::string& into);
 
   pid_t pid_ = -1;
+  int pidfd_ = -1;          // readable once the door has exited
   int in_ = -1, out_ = -1;  // the caller's ends: what it writes, what it reads (may be equal)
   int err_ = -1;
   int stop_[2] = {-1, -1};  // a byte here stops the output reader
