@@ -116,8 +116,8 @@ DoorProcess::DoorProcess(Link link, const std::vector<std::string>& args,
   if (childIn >= 0) close(childIn);
   if (childOut >= 0) close(childOut);
   if (childSocket >= 0) close(childSocket);
-  outputReader_ = std::thread([this] { Collect(out_, output_); });
-  errorReader_ = std::thread([this] { Collect(err_, errors_); });
+  outputReader_ = std::thread([this] { Collect(out_, output_, outputEnded_); });
+  errorReader_ = std::thread([this] { Collect(err_, errors_, errorsEnded_); });
 }
 
 DoorProcess::~DoorProcess() {
@@ -134,7 +134,7 @@ DoorProcess::~DoorProcess() {
   close(stop_[1]);
 }
 
-void DoorProcess::Collect(int fd, std::string& into) {
+void DoorProcess::Collect(int fd, std::string& into, bool& ended) {
   char buffer[4096];
   for (;;) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
@@ -151,7 +151,7 @@ void DoorProcess::Collect(int fd, std::string& into) {
     changed_.notify_all();
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (&into == &output_) outputEnded_ = true;
+  ended = true;
   changed_.notify_all();
 }
 
@@ -215,9 +215,9 @@ std::optional<int> DoorProcess::WaitExit(std::chrono::milliseconds timeout) {
   int status = 0;
   if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("waitpid failed");
   exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  // Whatever it wrote last is read before anyone looks.
+  // Whatever it wrote last, to the caller and to standard error, is read before anyone looks.
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_for(lock, 5s, [&] { return outputEnded_; });
+  changed_.wait_for(lock, 5s, [&] { return outputEnded_ && errorsEnded_; });
   return exitCode_;
 }
 
