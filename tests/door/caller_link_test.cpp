@@ -12,7 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -143,25 +145,50 @@ TEST_F(CallerLinkTest, EndOfStandardInputIsCarrierLoss) {
   close(out[1]);
 }
 
+// Time the test sets. The relay reads it whenever it wakes, so each step sets the time, then
+// sends a byte.
+class VirtualTime {
+ public:
+  void Set(std::chrono::nanoseconds t) { nanos_ = t.count(); }
+  std::function<std::chrono::steady_clock::time_point()> Clock() {
+    return [this] {
+      return std::chrono::steady_clock::time_point{} + std::chrono::nanoseconds(nanos_.load());
+    };
+  }
+
+ private:
+  std::atomic<int64_t> nanos_{0};
+};
+
 TEST_F(CallerLinkTest, TimeUpEndsInputButTheLastWordsArrive) {
   TelnetCaller t;
+  VirtualTime time;
   LinkOptions o = t.Options();
-  o.timeLimit = 300ms;
+  o.limits.time = 10s;
+  o.now = time.Clock();
   CallerLink link(o);
   ReadFor(t.caller, 6, 2s);  // the greeting
-  EXPECT_TRUE(EndsWithin(link.ProgramFd(), 5s));
-  // Keys after the end are not passed on; the program's closing output is.
+  time.Set(9s);
+  Write(t.caller, "a");
+  EXPECT_EQ(ReadFor(link.ProgramFd(), 1, 2s), "a");
+  // A key at the limit is too late: it is not passed on, and the program's input ends.
+  time.Set(10s);
   Write(t.caller, "late");
+  bool ended = false;
+  EXPECT_EQ(ReadFor(link.ProgramFd(), SIZE_MAX, 5s, &ended), "");
+  EXPECT_TRUE(ended);
+  // The program's closing output still reaches the caller, and the door's message after it.
   Write(link.ProgramFd(), "\x1b[0mbye");
   EXPECT_EQ(link.Finish(), EndReason::TimeUp);
   EXPECT_TRUE(link.SendToCaller("Time is up.\r\n"));
-  EXPECT_EQ(ReadFor(t.caller, 22, 2s), "\x1b[0mbyeTime is up.\r\n");
+  const std::string last = "\x1b[0mbyeTime is up.\r\n";
+  EXPECT_EQ(ReadFor(t.caller, last.size(), 2s), last);
 }
 
 TEST_F(CallerLinkTest, NoMinutesLeftEndsAtOnce) {
   TelnetCaller t;
   LinkOptions o = t.Options();
-  o.timeLimit = 0s;
+  o.limits.time = 0s;
   CallerLink link(o);
   EXPECT_TRUE(EndsWithin(link.ProgramFd(), 2s));
   EXPECT_EQ(link.Finish(), EndReason::TimeUp);
@@ -170,21 +197,36 @@ TEST_F(CallerLinkTest, NoMinutesLeftEndsAtOnce) {
 // Keys keep the session alive; telnet chatter (a client's keep-alive NOPs) does not.
 TEST_F(CallerLinkTest, IdleCountsOnlyKeys) {
   TelnetCaller t;
+  VirtualTime time;
   LinkOptions o = t.Options();
-  o.idleLimit = 600ms;
+  o.limits.idle = 10s;
+  o.now = time.Clock();
   CallerLink link(o);
-  for (int i = 0; i < 8; ++i) {
-    Write(t.caller, "k");
-    std::this_thread::sleep_for(150ms);
-  }
-  bool ended = false;
-  EXPECT_EQ(ReadFor(link.ProgramFd(), 8, 1s, &ended), "kkkkkkkk");
-  EXPECT_FALSE(ended) << "typing all along: not idle";
-  for (int i = 0; i < 10 && !ended; ++i) {
-    Write(t.caller, "\xFF\xF1");  // IAC NOP
-    ReadFor(link.ProgramFd(), SIZE_MAX, 150ms, &ended);
-  }
-  EXPECT_TRUE(ended || EndsWithin(link.ProgramFd(), 2s));
+  ReadFor(t.caller, 6, 2s);  // the greeting
+  time.Set(9s);
+  Write(t.caller, "a");
+  EXPECT_EQ(ReadFor(link.ProgramFd(), 1, 2s), "a");
+  time.Set(18s);
+  Write(t.caller, "b");
+  EXPECT_EQ(ReadFor(link.ProgramFd(), 1, 2s), "b") << "the key at 9 s kept the caller on";
+  // A NOP at 27 s, and a request whose answer (WONT 99) shows the relay has read both.
+  time.Set(27s);
+  Write(t.caller, "\xFF\xF1\xFF\xFD\x63");
+  EXPECT_EQ(ReadFor(t.caller, 3, 2s), "\xFF\xFC\x63");
+  time.Set(28s);
+  Write(t.caller, "\xFF\xF1");
+  EXPECT_TRUE(EndsWithin(link.ProgramFd(), 5s)) << "10 s after the last key, NOPs or not";
+  EXPECT_EQ(link.Finish(), EndReason::Idle);
+}
+
+// On the real clock, with nothing from either side to wake the relay, a limit still ends the
+// session when it falls due.
+TEST_F(CallerLinkTest, TheRelayWakesForTheDeadline) {
+  TelnetCaller t;
+  LinkOptions o = t.Options();
+  o.limits.idle = 50ms;
+  CallerLink link(o);
+  EXPECT_TRUE(EndsWithin(link.ProgramFd(), 5s));
   EXPECT_EQ(link.Finish(), EndReason::Idle);
 }
 
@@ -193,7 +235,7 @@ TEST_F(CallerLinkTest, IdleCountsOnlyKeys) {
 TEST_F(CallerLinkTest, ACallerWhoStopsReadingCannotHoldTheDoor) {
   TelnetCaller t;
   LinkOptions o = t.Options();
-  o.timeLimit = 100ms;
+  o.limits.time = 100ms;
   o.grace = 300ms;
   CallerLink link(o);
   EXPECT_TRUE(EndsWithin(link.ProgramFd(), 5s));

@@ -3,7 +3,8 @@
 // named in DOOR32.SYS. A caller types a whole application and the file lands in the save
 // directory; every byte sent is raw CP437 with 16-colour SGR and cursor moves only, and never
 // scrolls an 80x25 screen; carrier loss mid-form leaves nothing; the time limit and the idle limit
-// end the session with a message; another caller's file of the same name is kept.
+// end the session with a message; another caller's file of the same name is kept. Every wait is
+// for what the caller's screen shows or for the door's exit.
 
 #include <gtest/gtest.h>
 
@@ -165,33 +166,6 @@ TEST_P(DoorLinks, CarrierLossMidFormLeavesNoFile) {
   EXPECT_TRUE(save.Files().empty()) << "no application file and no temporary file";
 }
 
-TEST_P(DoorLinks, TimeLimitEndsTheSessionWithAMessage) {
-  const Link link = GetParam();
-  TempDir save;
-  DoorProcess door(link, DoorArgs(FixtureFor(link), save, {"--time-limit", "0.05"}), save.path);
-  ASSERT_TRUE(WaitForScreen(door, link, "3. Coder"));
-  door.Type("3");
-  ASSERT_TRUE(WaitForScreen(door, link, "Handle / Alias:"));
-  door.Type(Enter(link) + "Typing when the time");
-  EXPECT_EQ(door.WaitExit(20s), 0) << door.Errors();
-  const CallerScreen screen(door.Output(), link);
-  EXPECT_TRUE(screen.Has("Your time on the board is up: the door has closed.")) << screen.Dump();
-  EXPECT_EQ(door_test::BbsOffence(screen.bytes), "");
-  EXPECT_TRUE(save.Files().empty()) << "no application file and no temporary file";
-}
-
-TEST_P(DoorLinks, IdleCallerIsToldAndLetGo) {
-  const Link link = GetParam();
-  TempDir save;
-  DoorProcess door(link, DoorArgs(FixtureFor(link), save, {"--idle-minutes", "0.05"}), save.path);
-  ASSERT_TRUE(WaitForScreen(door, link, "3. Coder"));
-  door.Type("3");
-  EXPECT_EQ(door.WaitExit(20s), 0) << door.Errors();
-  const CallerScreen screen(door.Output(), link);
-  EXPECT_TRUE(screen.Has("No key for 3 seconds: the door has closed.")) << screen.Dump();
-  EXPECT_TRUE(save.Files().empty());
-}
-
 // Two callers on two nodes apply for the same position with the same abbreviation: the second
 // file takes the next free name, the first is kept byte for byte, and the box says which.
 TEST_P(DoorLinks, AnotherCallersFileIsKept) {
@@ -214,6 +188,39 @@ INSTANTIATE_TEST_SUITE_P(Links, DoorLinks, ::testing::Values(Link::Socket, Link:
                          [](const auto& info) {
                            return info.param == Link::Socket ? "Socket" : "Stdio";
                          });
+
+// Each limit through the real binary, once, on small limits: the caller is told, the door exits 0
+// and leaves nothing in the save directory. When each limit falls due, what a key does to it and
+// how the relay treats each link are tested in process, on virtual time.
+struct LimitCase {
+  const char* name;
+  Link link;
+  const char* option;
+  const char* minutes;
+  const char* message;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class DoorLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(DoorLimits, EndTheSessionWithAMessage) {
+  const LimitCase& c = GetParam();
+  TempDir save;
+  DoorProcess door(c.link, DoorArgs(FixtureFor(c.link), save, {c.option, c.minutes}), save.path);
+  ASSERT_TRUE(WaitForScreen(door, c.link, c.message));
+  EXPECT_EQ(door.WaitExit(20s), 0) << door.Errors();
+  EXPECT_EQ(door_test::BbsOffence(CallerScreen(door.Output(), c.link).bytes), "");
+  EXPECT_TRUE(save.Files().empty()) << "no application file and no temporary file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, DoorLimits,
+    ::testing::Values(LimitCase{"TimeUpOnTheSocket", Link::Socket, "--time-limit", "0.005",
+                                "Your time on the board is up: the door has closed."},
+                      LimitCase{"IdleOnStandardIo", Link::Stdio, "--idle-minutes", "0.02",
+                                "No key for 1 second: the door has closed."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The drop file is outside input: an alias full of escape sequences and control bytes reaches
 // neither the caller's terminal nor the file as anything but printable CP437, cut to the field.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,13 +105,19 @@ DoorProcess::DoorProcess(Link link, const std::vector<std::string>& args,
     execv(cargv[0], cargv.data());
     _exit(127);
   }
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd_ < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    throw std::runtime_error("pidfd_open failed");
+  }
   close(err[1]);
   err_ = err[0];
   if (childIn >= 0) close(childIn);
   if (childOut >= 0) close(childOut);
   if (childSocket >= 0) close(childSocket);
-  outputReader_ = std::thread([this] { Collect(out_, output_); });
-  errorReader_ = std::thread([this] { Collect(err_, errors_); });
+  outputReader_ = std::thread([this] { Collect(out_, output_, outputEnded_); });
+  errorReader_ = std::thread([this] { Collect(err_, errors_, errorsEnded_); });
 }
 
 DoorProcess::~DoorProcess() {
@@ -121,12 +128,13 @@ DoorProcess::~DoorProcess() {
   }
   HangUp();
   if (errorReader_.joinable()) errorReader_.join();
+  close(pidfd_);
   close(err_);
   close(stop_[0]);
   close(stop_[1]);
 }
 
-void DoorProcess::Collect(int fd, std::string& into) {
+void DoorProcess::Collect(int fd, std::string& into, bool& ended) {
   char buffer[4096];
   for (;;) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
@@ -143,7 +151,7 @@ void DoorProcess::Collect(int fd, std::string& into) {
     changed_.notify_all();
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (&into == &output_) outputEnded_ = true;
+  ended = true;
   changed_.notify_all();
 }
 
@@ -192,20 +200,25 @@ bool DoorProcess::WaitForText(std::string_view text, std::chrono::milliseconds t
 
 std::optional<int> DoorProcess::WaitExit(std::chrono::milliseconds timeout) {
   if (exitCode_) return exitCode_;
+  // The pidfd becomes readable when the door exits: waited for, never polled.
   const auto until = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      // Whatever it wrote last is read before anyone looks.
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait_for(lock, 5s, [&] { return outputEnded_; });
-      return exitCode_;
-    }
-    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-    std::this_thread::sleep_for(10ms);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{pidfd_, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) throw std::runtime_error("poll on the door's pidfd failed");
+    if (ready == 0) return std::nullopt;
+    break;
   }
+  int status = 0;
+  if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("waitpid failed");
+  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Whatever it wrote last, to the caller and to standard error, is read before anyone looks.
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait_for(lock, 5s, [&] { return outputEnded_ && errorsEnded_; });
+  return exitCode_;
 }
 
 std::string StripTelnet(std::string_view wire) {

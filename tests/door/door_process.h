@@ -68,9 +68,11 @@ class DoorProcess {
   std::string Errors() const;  // the door's standard error
 
  private:
-  void Collect(int fd, std::string& into);
+  // Appends what `fd` gives to `into` until its end or a hang-up, then sets `ended`.
+  void Collect(int fd, std::string& into, bool& ended);
 
   pid_t pid_ = -1;
+  int pidfd_ = -1;          // readable once the door has exited
   int in_ = -1, out_ = -1;  // the caller's ends: what it writes, what it reads (may be equal)
   int err_ = -1;
   int stop_[2] = {-1, -1};  // a byte here stops the output reader
@@ -78,7 +80,7 @@ class DoorProcess {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::string output_, errors_;
-  bool outputEnded_ = false;
+  bool outputEnded_ = false, errorsEnded_ = false;
   std::thread outputReader_, errorReader_;
   std::optional<int> exitCode_;
 };
