@@ -1,5 +1,7 @@
 #include "app/application_file.h"
 
+#include "pc/keyboard_map.h"
+
 namespace app {
 
 namespace {
@@ -71,6 +73,50 @@ std::vector<std::string> ClosingLines(const Settings& settings) {
       "We will contact you within several days upon receiving your application.",
       "Please make sure your enclosed information is valid.",
   };
+}
+
+std::string ApplicationText::Bytes() const {
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+std::string ApplicationTextForConsole(std::string_view bytes, bool raw) {
+  if (raw) return std::string(bytes);
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<uint8_t>(bytes[i]);
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (c == '\n') {
+      text += '\n';
+    } else {
+      pc::AppendUtf8(text, pc::Cp437ToUnicode(c));
+    }
+  }
+  return text;
+}
+
+ApplicationText ComposeApplication(std::string_view title, Position p, const AnswerSlots& written,
+                                   const Settings& settings) {
+  constexpr uint16_t kGeneralDone = 27, kPositionDone = 53;  // progress cells
+  ApplicationText text;
+  const auto add = [&text](std::vector<std::string> lines) {
+    for (std::string& line : lines) text.lines.push_back(std::move(line));
+  };
+  add(TitleLines(title));
+  add(GeneralSectionLines(written));
+  text.progress.push_back({text.lines.size(), kGeneralDone});
+  add({"", "Position Information:", ""});
+  for (FileLine& line : PositionSectionLines(p, written)) {
+    text.lines.push_back(std::move(line.text));
+    if (line.progress) text.progress.push_back({text.lines.size(), *line.progress});
+  }
+  text.progress.push_back({text.lines.size(), kPositionDone});
+  add(ClosingLines(settings));
+  return text;
 }
 
 }  // namespace app

@@ -45,4 +45,27 @@ std::vector<FileLine> PositionSectionLines(Position p, const AnswerSlots& writte
 // board's settings.
 std::vector<std::string> ClosingLines(const Settings& settings);
 
+// After `afterLines` lines are written, the progress bar shows `cells` cells.
+struct ProgressStep {
+  size_t afterLines;
+  uint16_t cells;
+};
+
+// The whole file, line by line without line ends, with the progress bar's steps in order.
+struct ApplicationText {
+  std::vector<std::string> lines;
+  std::vector<ProgressStep> progress;
+  // The file's bytes: every line followed by CR LF.
+  std::string Bytes() const;
+};
+
+// The file's bytes for a console that shows the program's other output: with `raw` exactly as
+// they are (CP437, CR LF line ends), else as UTF-8 with LF line ends.
+std::string ApplicationTextForConsole(std::string_view bytes, bool raw);
+
+// The application of position `p` titled `title` (ApplicationTitleFrom's form), with the answers
+// already in their written form (WrittenAnswer).
+ApplicationText ComposeApplication(std::string_view title, Position p, const AnswerSlots& written,
+                                   const Settings& settings);
+
 }  // namespace app

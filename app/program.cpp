@@ -211,7 +211,7 @@ RunResult Program::Run() {
   try {
     if (!StartUp()) {
       ReleaseSystem();
-      return {};
+      return {kDiskSpaceExitCode, {}, {}};
     }
     while (RunMainMenu()) {
     }
@@ -220,16 +220,16 @@ RunResult Program::Run() {
     ReleaseSystem();
     console_.TextMode(3);
     cursor_.RestoreCursor();
-    return {error.Code(), error.what()};
+    return {error.Code(), error.what(), std::move(unsavedApplication_)};
   } catch (const pc::HeapOverflow& error) {
     ReleaseSystem();
-    return {203, error.what()};
+    return {203, error.what(), {}};
   } catch (const pc::Shutdown& shutdown) {
     // The front end ended the run (window closed, signal, script over): the music must stop all
     // the same, and the machine is left tidy.
     ReleaseSystem();
     cursor_.RestoreCursor();
-    return {shutdown.ExitCode(), {}};
+    return {shutdown.ExitCode(), {}, {}};
   }
 }
 
@@ -499,28 +499,23 @@ void Program::AskAbbreviation() {
   if (Abbreviation.empty()) Abbreviation = "ASS";
 }
 
-void Program::WriteGeneralSection(ApplicationFile& file) {
-  for (std::string& answer : AnswerTable) answer = WrittenAnswer(answer);
-  for (const std::string& line : GeneralSectionLines(AnswerTable)) file.WriteLine(line);
-}
-
 void Program::SaveApplicationFile() {
+  for (std::string& answer : AnswerTable) answer = WrittenAnswer(answer);
+  const ApplicationText text =
+      ComposeApplication(ApplicationTitle, CurrentPosition, AnswerTable, settings_);
+  // Kept until the file is on disk: a failed write hands it to the user instead.
+  unsavedApplication_ = text.Bytes();
   ApplicationFile file(machine_.DosServices(), UpperCase(ApplicationFileName),
                        DoorMode() ? NodeTemporaryName(settings_.Door->Node) : std::string(),
                        DoorMode());
-  for (const std::string& line : TitleLines(ApplicationTitle)) file.WriteLine(line);
-  WriteGeneralSection(file);
-  ShowProgress(27);
-  file.WriteLine("");
-  file.WriteLine("Position Information:");
-  file.WriteLine("");
-  for (const FileLine& line : PositionSectionLines(CurrentPosition, AnswerTable)) {
-    file.WriteLine(line.text);
-    if (line.progress) ShowProgress(*line.progress);
+  auto step = text.progress.begin();
+  for (size_t i = 0; i < text.lines.size(); ++i) {
+    file.WriteLine(text.lines[i]);
+    for (; step != text.progress.end() && step->afterLines == i + 1; ++step)
+      ShowProgress(step->cells);
   }
-  ShowProgress(53);
-  for (const std::string& line : ClosingLines(settings_)) file.WriteLine(line);
   const std::string written = file.Commit();
+  unsavedApplication_.clear();
   if (written != UpperCase(ApplicationFileName)) {
     // Another caller took the name while this file was written: show the one it got (of the
     // same length, so the line is overwritten whole).

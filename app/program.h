@@ -27,10 +27,17 @@ namespace app {
 
 // How a run ended. `report` is empty on every orderly end; after a run-time error it holds the
 // run-time library's report, for the front end to show once it has given the terminal back.
+// When that error stopped the application file being written, `unsavedApplication` holds the
+// file's bytes as they would have been written (CP437, CR LF line ends), so that the answers can
+// still be saved by hand.
 struct RunResult {
   int exitCode = 0;
   std::string report;
+  std::string unsavedApplication;
 };
+
+// Exit code of the halt at start-up when the drive has too little free space for the file.
+inline constexpr int kDiskSpaceExitCode = 1;
 
 // Three credits, "/" at character positions 25 and 50.
 inline constexpr std::string_view CreditsLine =
@@ -112,8 +119,6 @@ class Program {
   void SaveApplicationFile();
   // "Saving Application [NAME]..." on the abbreviation box.
   void ShowSavingLine();
-  // The fifteen answers in their written form, in place; then lines 5-22 of the file.
-  void WriteGeneralSection(ApplicationFile& file);
   // The closing box with the settings; false when the program is to end.
   bool ShowClosingBox();
   void DrawClosingBoxSettings();
@@ -143,6 +148,7 @@ class Program {
   bool soundDecided_ = false;  // the music may have been started from here on
   pc::Linear moduleBlock_ = 0;
   bool moduleBlockHeld_ = false;
+  std::string unsavedApplication_;  // the file's bytes while it is being written
 };
 
 }  // namespace app

@@ -33,7 +33,8 @@ TEST(DiskCheck, StopsBelow4000BytesBeforeAnythingIsSetUp) {
       heapFree = m.ConventionalHeap().FreeBytes();
     };
     const Outcome out = h.Run(Script("<Enter>"));
-    EXPECT_EQ(out.exitCode, 0) << c.free;
+    EXPECT_EQ(out.exitCode, app::kDiskSpaceExitCode) << "a halt is a failure: " << c.free;
+    EXPECT_EQ(app::kDiskSpaceExitCode, 1);
     EXPECT_EQ(out.console, c.expected);
     EXPECT_EQ(modeSets, 0u) << "nothing drawn";
     EXPECT_EQ(heapFree, pc::kHeapEnd - pc::kHeapStart) << "nothing allocated";

@@ -144,6 +144,7 @@ void DoorProcess::Collect(int fd, std::string& into) {
   }
   std::lock_guard<std::mutex> lock(mutex_);
   if (&into == &output_) outputEnded_ = true;
+  if (&into == &errors_) errorsEnded_ = true;
   changed_.notify_all();
 }
 
@@ -200,7 +201,7 @@ std::optional<int> DoorProcess::WaitExit(std::chrono::milliseconds timeout) {
       exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       // Whatever it wrote last is read before anyone looks.
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait_for(lock, 5s, [&] { return outputEnded_; });
+      changed_.wait_for(lock, 5s, [&] { return outputEnded_ && errorsEnded_; });
       return exitCode_;
     }
     if (std::chrono::steady_clock::now() >= until) return std::nullopt;

@@ -78,7 +78,7 @@ class DoorProcess {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::string output_, errors_;
-  bool outputEnded_ = false;
+  bool outputEnded_ = false, errorsEnded_ = false;
   std::thread outputReader_, errorReader_;
   std::optional<int> exitCode_;
 };
