@@ -1,0 +1,18 @@
+#include "app/modules.h"
+
+namespace app {
+
+Modules::Modules(pc::Machine& m)
+    : machine(m),
+      console(m.Con()),
+      video(m),
+      keys(m),
+      cursor(m),
+      editor(m, keys, video),
+      environment_(m),
+      environment(environment_.probe),
+      scroll(m),
+      transitions(m),
+      palette(m) {}
+
+}  // namespace app
