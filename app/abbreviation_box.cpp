@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/form_entry.h"
 #include "app/text_case.h"
 
 namespace app {
@@ -19,26 +20,25 @@ void Erase(std::string& text, char c) {
 }  // namespace
 
 const input::FieldStyle& AbbreviationFieldStyle() {
+  // The form's style, silence included, with the box's own fill, colours and keys.
   static const input::FieldStyle style = [] {
-    input::FieldStyle s;
+    input::FieldStyle s = FormFieldStyle();
     s.FieldFillChar = '.';
     s.FieldExitKeys = {input::KeyEnter};
     s.FieldEscAllowed = false;
     s.FieldForeground = 11;
     s.FieldBackground = 4;
-    s.FieldBeep = false;
     return s;
   }();
   return style;
 }
 
-AbbreviationBox::AbbreviationBox(Modules& modules, const Resources& resources)
-    : m_(modules), resources_(resources) {}
+AbbreviationBox::AbbreviationBox(Modules& modules) : m_(modules) {}
 
 void AbbreviationBox::ShowAbbreviationBox() {
   m_.console.TextAttr = kBoxAttribute;
   m_.transitions.SaveTopRows();
-  DecodeScreen(m_.machine.Mem(), resources_.AbbreviationBoxScreen);
+  DecodeScreen(m_.machine.Mem(), m_.resources.AbbreviationBoxScreen);
 }
 
 const std::string& AbbreviationBox::AskAbbreviation() {

@@ -20,7 +20,7 @@ struct AbbreviationState {
 
 class AbbreviationBox {
  public:
-  AbbreviationBox(Modules& modules, const Resources& resources);
+  AbbreviationBox(Modules& modules);
 
   // A new menu cycle: three tries again.
   void ResetAttempts() { state_.AbbreviationAttempts = 0; }
@@ -37,7 +37,6 @@ class AbbreviationBox {
 
  private:
   Modules& m_;
-  const Resources& resources_;
   AbbreviationState state_;
 };
 

@@ -38,13 +38,13 @@ void DrawClosingBoxRow(pc::Memory& memory, uint8_t row,
 
 }  // namespace
 
-ClosingBox::ClosingBox(Modules& modules, const Resources& resources, const Settings& settings)
-    : m_(modules), resources_(resources), settings_(settings) {}
+ClosingBox::ClosingBox(Modules& modules, const Settings& settings)
+    : m_(modules), settings_(settings) {}
 
 bool ClosingBox::ShowClosingBox(std::string_view fileName) {
   pc::Console& console = m_.console;
   const bool door = settings_.Door.has_value();
-  DecodeScreen(m_.machine.Mem(), resources_.ClosingBoxScreen);
+  DecodeScreen(m_.machine.Mem(), m_.resources.ClosingBoxScreen);
   if (door) {
     DrawClosingBoxDoor(fileName);
   } else {

@@ -13,7 +13,7 @@ namespace app {
 
 class ClosingBox {
  public:
-  ClosingBox(Modules& modules, const Resources& resources, const Settings& settings);
+  ClosingBox(Modules& modules, const Settings& settings);
 
   // True when Esc takes the applicant back to the main menu (the box slid out); false for any
   // other key, when the program is to end. `fileName` is the name the file was written as.
@@ -25,7 +25,6 @@ class ClosingBox {
   void DrawClosingBoxDoor(std::string_view fileName);
 
   Modules& m_;
-  const Resources& resources_;
   const Settings& settings_;
 };
 

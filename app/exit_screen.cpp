@@ -16,8 +16,7 @@ constexpr uint8_t kCursorColumn = 1, kCursorRow = 20;  // below the picture for 
 
 }  // namespace
 
-ExitScreen::ExitScreen(Modules& modules, const Resources& resources)
-    : m_(modules), resources_(resources) {}
+ExitScreen::ExitScreen(Modules& modules) : m_(modules) {}
 
 void ExitScreen::ShowExitScreen() {
   pc::Console& console = m_.console;
@@ -27,7 +26,7 @@ void ExitScreen::ShowExitScreen() {
   m_.palette.BlackoutPalette();
   console.TextAttr = 0;
   pc::Memory& memory = m_.machine.Mem();
-  DecodeScreen(memory, resources_.ExitScreen);
+  DecodeScreen(memory, m_.resources.ExitScreen);
   screen::WriteStringAt(memory, 1, place::kCreditsStageRow, kCreditsAttribute, CreditsLine);
   for (size_t at = CreditsLine.find('/'); at != std::string_view::npos;
        at = CreditsLine.find('/', at + 1)) {

@@ -15,7 +15,7 @@ inline constexpr std::string_view CreditsLine =
 
 class ExitScreen {
  public:
-  ExitScreen(Modules& modules, const Resources& resources);
+  ExitScreen(Modules& modules);
 
   void ShowExitScreen();
   // Each character of `text` rises from row 25 to row 17, from column 5 on.
@@ -23,7 +23,6 @@ class ExitScreen {
 
  private:
   Modules& m_;
-  const Resources& resources_;
 };
 
 }  // namespace app

@@ -10,22 +10,19 @@ constexpr int kOldPageRow = 27;
 }  // namespace
 
 const input::FieldStyle& FormFieldStyle() {
-  static const input::FieldStyle style = [] {
-    input::FieldStyle s;
-    s.FieldFillChar = ' ';
-    s.FieldExitKeys = {input::KeyEnter, input::KeyCtrlS, input::KeyEsc,
-                       input::KeyF10,   input::KeyUp,    input::KeyDown};
-    s.FieldEscAllowed = true;
-    s.FieldForeground = 3;
-    s.FieldBackground = 0;
-    s.FieldBeep = false;
-    return s;
-  }();
+  static const input::FieldStyle style{
+      .FieldFillChar = ' ',
+      .FieldEscAllowed = true,
+      .FieldBeep = false,
+      .FieldExitKeys = {input::KeyEnter, input::KeyCtrlS, input::KeyEsc, input::KeyF10,
+                        input::KeyUp, input::KeyDown},
+      .FieldForeground = 3,
+      .FieldBackground = 0,
+  };
   return style;
 }
 
-FormEntry::FormEntry(Modules& modules, const Resources& resources)
-    : m_(modules), resources_(resources) {}
+FormEntry::FormEntry(Modules& modules) : m_(modules) {}
 
 void FormEntry::ClearAnswers() {
   for (std::string& answer : state_.AnswerTable) answer.clear();
@@ -35,8 +32,8 @@ void FormEntry::ClearAnswers() {
 void FormEntry::ShowForm(Position position, bool withSoundHint) {
   m_.machine.Mem().Fill(TextRowAddress(kOldPageRow), kOldPageBytes, 0);
   m_.transitions.SlideOut();
-  DecodeScreen(m_.machine.Mem(), resources_.FormScreens[position - 1]);
-  if (withSoundHint) DecodeScreen(m_.machine.Mem(), resources_.SoundHintScreen);
+  DecodeScreen(m_.machine.Mem(), m_.resources.FormScreens[position - 1]);
+  if (withSoundHint) DecodeScreen(m_.machine.Mem(), m_.resources.SoundHintScreen);
   m_.transitions.SlideIn();
 }
 

@@ -23,7 +23,7 @@ struct FormState {
 
 class FormEntry {
  public:
-  FormEntry(Modules& modules, const Resources& resources);
+  FormEntry(Modules& modules);
 
   // Empty answers, for a new application.
   void ClearAnswers();
@@ -42,7 +42,6 @@ class FormEntry {
 
  private:
   Modules& m_;
-  const Resources& resources_;
   FormState state_;
 };
 

@@ -15,15 +15,14 @@ constexpr uint8_t kHighlightAttribute = 0x4B;  // light cyan on red
 
 }  // namespace
 
-MainMenu::MainMenu(Modules& modules, const Resources& resources)
-    : m_(modules), resources_(resources) {}
+MainMenu::MainMenu(Modules& modules) : m_(modules) {}
 
 void MainMenu::ShowMainMenu(const std::array<uint8_t, 3>& dacEntry5) {
   m_.cursor.HideCursor();
   m_.palette.WriteDacEntry(5, dacEntry5[0], dacEntry5[1], dacEntry5[2]);
   pc::Memory& memory = m_.machine.Mem();
   memory.Fill(pc::kColourText, kTextMemoryBytes, 0);
-  DecodeScreen(memory, resources_.MainMenuScreen);
+  DecodeScreen(memory, m_.resources.MainMenuScreen);
   std::memcpy(state_.SavedMenuRow.data(), memory.At(TextRowAddress(place::kDecodedMenuRow)),
               state_.SavedMenuRow.size());
   m_.transitions.SlideIn();

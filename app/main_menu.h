@@ -19,7 +19,7 @@ struct MenuState {
 
 class MainMenu {
  public:
-  MainMenu(Modules& modules, const Resources& resources);
+  MainMenu(Modules& modules);
 
   // Clears the text buffer, decodes the menu, slides it in with DAC entry 5 as `dacEntry5` and
   // highlights the first position.
@@ -33,7 +33,6 @@ class MainMenu {
 
  private:
   Modules& m_;
-  const Resources& resources_;
   MenuState state_;
 };
 

@@ -2,8 +2,9 @@
 
 namespace app {
 
-Modules::Modules(pc::Machine& m)
+Modules::Modules(pc::Machine& m, const Resources& r)
     : machine(m),
+      resources(r),
       console(m.Con()),
       video(m),
       keys(m),

@@ -1,8 +1,9 @@
 #pragma once
 // The modules every screen of the program drives, over one machine, started in this order: direct
 // video, key reader, cursor and field editor, environment probe, smooth scrolling, then the
-// transitions and the palette.
+// transitions and the palette; and the resources the screens show.
 
+#include "app/resources.h"
 #include "env/environment_probe.h"
 #include "input/field_editor.h"
 #include "input/key_reader.h"
@@ -17,11 +18,12 @@ namespace app {
 
 class Modules {
  public:
-  explicit Modules(pc::Machine& machine);
+  Modules(pc::Machine& machine, const Resources& resources);
   Modules(const Modules&) = delete;
   Modules& operator=(const Modules&) = delete;
 
   pc::Machine& machine;
+  const Resources& resources;
   pc::Console& console;
   screen::DirectVideo video;
   input::KeyReader keys;

@@ -9,15 +9,15 @@ Program::Program(pc::Machine& machine, const Settings& settings, SoundPort& soun
                  const Resources& resources)
     : settings_(settings),
       resources_(resources),
-      modules_(machine),
+      modules_(machine, resources_),
       block_(machine.ConventionalHeap(), machine.Mem()),
-      panel_(modules_, sound, resources_),
-      startUp_(modules_, settings_, sound, resources_),
-      menu_(modules_, resources_),
-      form_(modules_, resources_),
-      abbreviation_(modules_, resources_),
-      closingBox_(modules_, resources_, settings_),
-      exitScreen_(modules_, resources_) {}
+      panel_(modules_, sound),
+      startUp_(modules_, settings_, sound),
+      menu_(modules_),
+      form_(modules_),
+      abbreviation_(modules_),
+      closingBox_(modules_, settings_),
+      exitScreen_(modules_) {}
 
 RunResult Program::Run() {
   RunResult result;

@@ -21,11 +21,21 @@ constexpr uint8_t kFilledCell = 0xFE, kEmptyCell = 0xFA;  // "■", "·"
 constexpr uint8_t kPulseTop = 62, kPulseBottom = 12;
 constexpr uint8_t kPulseEntry = 5;
 
+// Up and Down move the amplification, Right and Left the volume.
+struct Arrow {
+  uint8_t scan;
+  uint8_t SoundPanelState::*level;
+  int step;
+};
+constexpr Arrow kArrows[] = {{kScanUp, &SoundPanelState::Amplification, +1},
+                             {kScanDown, &SoundPanelState::Amplification, -1},
+                             {kScanRight, &SoundPanelState::VolumeFactor, +1},
+                             {kScanLeft, &SoundPanelState::VolumeFactor, -1}};
+
 }  // namespace
 
-SoundPanel::SoundPanel(Modules& modules, SoundPort& sound, const Resources& resources,
-                       SoundPanelState state)
-    : m_(modules), sound_(sound), resources_(resources), state_(state) {}
+SoundPanel::SoundPanel(Modules& modules, SoundPort& sound, SoundPanelState state)
+    : m_(modules), sound_(sound), state_(state) {}
 
 void SoundPanel::StartMusic(uint16_t moduleSegment) {
   sound_.PlayModule(moduleSegment, kSampleRate);
@@ -44,14 +54,17 @@ void SoundPanel::ResetPulse() {
   state_.PulseStep = 1;
 }
 
-void SoundPanel::LevelsChanged() {
+void SoundPanel::StepLevel(uint8_t& level, int step) {
+  const int next = level + step;
+  if (next < 0 || next > 255) return;  // at either end nothing changes and the kit is not told
+  level = static_cast<uint8_t>(next);
   if (state_.SoundOn) sound_.SetLevels(state_.VolumeFactor, state_.Amplification);
 }
 
 void SoundPanel::RunSoundPanel(uint16_t moduleSegment, const std::array<uint8_t, 3>& dacEntry5) {
   m_.cursor.HideCursor();
   m_.machine.Mem().Fill(pc::kColourText + kPanelClearOffset, kPanelClearBytes, 0);
-  DecodeScreen(m_.machine.Mem(), resources_.SoundPanelScreen);
+  DecodeScreen(m_.machine.Mem(), m_.resources.SoundPanelScreen);
   m_.palette.WriteDacEntry(kPulseEntry, static_cast<uint8_t>(state_.PulseLevel), 0, 0);
   DrawLevelSliders();
   DrawSoundState();
@@ -68,35 +81,9 @@ void SoundPanel::RunSoundPanel(uint16_t moduleSegment, const std::array<uint8_t,
 
     const uint8_t key = m_.console.ReadKey();
     if (key == 0) {
-      uint8_t& volume = state_.VolumeFactor;
-      uint8_t& amplification = state_.Amplification;
-      switch (m_.console.ReadKey()) {
-        case kScanUp:
-          if (amplification < 255) {
-            ++amplification;
-            LevelsChanged();
-          }
-          break;
-        case kScanDown:
-          if (amplification > 0) {
-            --amplification;
-            LevelsChanged();
-          }
-          break;
-        case kScanRight:
-          if (volume < 255) {
-            ++volume;
-            LevelsChanged();
-          }
-          break;
-        case kScanLeft:
-          if (volume > 0) {
-            --volume;
-            LevelsChanged();
-          }
-          break;
-        default:
-          break;
+      const uint8_t scan = m_.console.ReadKey();
+      for (const Arrow& arrow : kArrows) {
+        if (arrow.scan == scan) StepLevel(state_.*arrow.level, arrow.step);
       }
     } else if (key == 'S' || key == 's') {
       if (state_.SoundOn) {

@@ -23,8 +23,7 @@ struct SoundPanelState {
 
 class SoundPanel {
  public:
-  SoundPanel(Modules& modules, SoundPort& sound, const Resources& resources,
-             SoundPanelState state = {});
+  SoundPanel(Modules& modules, SoundPort& sound, SoundPanelState state = {});
 
   // Starts the module at `moduleSegment`:0 and takes the kit's levels.
   void StartMusic(uint16_t moduleSegment);
@@ -42,11 +41,11 @@ class SoundPanel {
   const SoundPanelState& State() const { return state_; }
 
  private:
-  void LevelsChanged();
+  // One step of a level within 0..255, told to the kit while the music plays.
+  void StepLevel(uint8_t& level, int step);
 
   Modules& m_;
   SoundPort& sound_;
-  const Resources& resources_;
   SoundPanelState state_;
 };
 

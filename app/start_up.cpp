@@ -13,9 +13,8 @@ constexpr uint8_t kEnter = 13;
 
 }  // namespace
 
-StartUp::StartUp(Modules& modules, const Settings& settings, SoundPort& sound,
-                 const Resources& resources)
-    : m_(modules), settings_(settings), sound_(sound), resources_(resources) {}
+StartUp::StartUp(Modules& modules, const Settings& settings, SoundPort& sound)
+    : m_(modules), settings_(settings), sound_(sound) {}
 
 std::optional<StartUpState> StartUp::RunStartUp(ModuleBlock& block, SoundPanel& panel) {
   pc::Console& console = m_.console;
@@ -33,7 +32,7 @@ std::optional<StartUpState> StartUp::RunStartUp(ModuleBlock& block, SoundPanel& 
   }
 
   StartUpState state;
-  state.ModuleSegment = block.Load(resources_.MusicModule);
+  state.ModuleSegment = block.Load(m_.resources.MusicModule);
   m_.palette.CapturePalette();
   // A door's caller hears nothing: no card probed, no question.
   state.SoundAvailable = !door && DecideSound();

@@ -25,7 +25,7 @@ struct StartUpState {
 
 class StartUp {
  public:
-  StartUp(Modules& modules, const Settings& settings, SoundPort& sound, const Resources& resources);
+  StartUp(Modules& modules, const Settings& settings, SoundPort& sound);
 
   // nullopt when the disk check halted the program (its two console lines written). The module
   // goes into `block`, and `panel` starts the music when there is sound.
@@ -39,7 +39,6 @@ class StartUp {
   Modules& m_;
   const Settings& settings_;
   SoundPort& sound_;
-  const Resources& resources_;
 };
 
 }  // namespace app
