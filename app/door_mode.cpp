@@ -76,20 +76,4 @@ std::string SanitiseAlias(std::string_view raw, size_t maxLength) {
   return kept;
 }
 
-std::string AlternateFileName(std::string_view name, int n) {
-  const size_t dot = name.rfind('.');
-  std::string base(dot == std::string_view::npos ? name : name.substr(0, dot));
-  std::string extension(dot == std::string_view::npos ? "" : name.substr(dot + 1, 3));
-  extension.resize(3, '_');
-  const std::string digits = std::to_string(n);
-  extension.replace(3 - digits.size(), digits.size(), digits);
-  return base + "." + extension;
-}
-
-std::string NodeTemporaryName(unsigned node) {
-  std::string digits = std::to_string(node % 100000);
-  digits.insert(0, 5 - digits.size(), '0');
-  return "QVN" + digits + ".$$$";
-}
-
 }  // namespace app

@@ -43,12 +43,14 @@ struct Application {
   app::Settings settings;
   bool withAudio = true;
   std::string report;
+  std::string unsaved;  // the application file's bytes when it could not be written
 
   int operator()(pc::Machine& machine) {
     std::optional<host::sdl::Audio> audio;
     if (withAudio) audio.emplace(machine);
     app::RunResult result = app::RunQuorvelin(machine, settings);
     report = result.report;
+    unsaved = result.unsavedApplication;
     return result.exitCode;
   }
 };
@@ -185,5 +187,12 @@ int main(int argc, char** argv) {
     exitCode = host::terminal::RunInTerminal(options, std::ref(application), machineOptions);
   }
   if (!application.report.empty()) std::cerr << application.report << "\n";
+  if (!application.unsaved.empty()) {
+    // In a door standard output may be the caller's line: the text goes to the board's log.
+    const bool raw = charset == "cp437" && doorFile.empty();
+    std::cerr << "The application was not saved; its text follows, to be saved by hand.\n";
+    (doorFile.empty() ? std::cout : std::cerr)
+        << app::ApplicationTextForConsole(application.unsaved, raw) << std::flush;
+  }
   return exitCode;
 }

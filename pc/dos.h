@@ -43,13 +43,15 @@ class Dos {
   // Files. Names are plain file names in the current directory: one with a path separator, a
   // drive or "..", or an empty one, is refused with kPathNotFound. Every call returns a DOS error
   // number, 0 on success; after a failure, HostReason() says what the host reported.
-  uint16_t Create(std::string_view name, int& handle);  // truncates an existing file
+  // Create truncates an existing file and Rename replaces an existing target, except a read-only
+  // one (no write permission bit): that is kAccessDenied and the file is left as it was.
+  uint16_t Create(std::string_view name, int& handle);
   // Creates a file that must not exist yet (INT 21h function 5Bh): kFileExists when something of
   // that name is there, which is left untouched.
   uint16_t CreateNew(std::string_view name, int& handle);
   uint16_t Write(int handle, std::span<const uint8_t> bytes);
   uint16_t Close(int handle);
-  uint16_t Rename(std::string_view from, std::string_view to);  // replaces an existing target
+  uint16_t Rename(std::string_view from, std::string_view to);
   // Renames only while nothing has the target name (DOS's own rename, INT 21h 56h): kFileExists
   // otherwise, with both names left as they were. The check and the rename are one step.
   uint16_t RenameNew(std::string_view from, std::string_view to);
@@ -81,6 +83,9 @@ class Dos {
     std::string name;
   };
   uint16_t Fail(int err, std::string_view what, std::string_view name);
+  // A regular file without any write permission bit: DOS's read-only attribute.
+  static bool ReadOnly(const std::filesystem::path& path);
+  uint16_t RefuseReadOnly(std::string_view what, std::string_view name);
   uint16_t Open(std::string_view name, int& handle, bool exclusive);
   uint16_t Move(std::string_view from, std::string_view to, bool replace);
   // The fault hook's answer for this operation, 0 when none is set or it lets it through.

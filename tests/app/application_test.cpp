@@ -241,7 +241,7 @@ TEST_P(WriteFailure, KeepsTheEarlierFileAndReportsTheNumber) {
     cursorVisible = (m.Mem().Read16(pc::kBdaCursorShape) & 0x2000) == 0;
     EXPECT_TRUE(m.DosServices().BreakChecking());
     EXPECT_EQ(m.ConventionalHeap().FreeBytes(), pc::kHeapEnd - pc::kHeapStart);
-    EXPECT_FALSE(p.SoundOn);
+    EXPECT_FALSE(p.Sound().SoundOn);
   };
   const Outcome out = h.Run(Script("3Some Handle<F10>ab<Enter>x"));
   EXPECT_EQ(out.exitCode, c.error);

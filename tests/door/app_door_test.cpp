@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/application_file.h"
 #include "app/door_mode.h"
 #include "app/positions.h"
 #include "tests/app/harness.h"

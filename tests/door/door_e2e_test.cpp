@@ -184,6 +184,29 @@ TEST_P(DoorLinks, AnotherCallersFileIsKept) {
   EXPECT_EQ(save.File("AB-CODE.AP1")->rfind("QUORVELIN CODER APPLICATION FORM\r\n", 0), 0u);
 }
 
+// Every name the file could take is taken: the caller is told it was not saved, and the answers
+// go to the board's log (standard error), never down the caller's line.
+TEST_P(DoorLinks, AnUnsavedApplicationGoesToTheBoardsLog) {
+  const Link link = GetParam();
+  TempDir save;
+  save.Write("AB-CODE.APP", "taken\r\n");
+  for (int n = 1; n <= 99; ++n) {
+    save.Write(n < 10 ? "AB-CODE.AP" + std::to_string(n) : "AB-CODE.A" + std::to_string(n),
+               "taken\r\n");
+  }
+  DoorProcess door(link, DoorArgs(FixtureFor(link), save), save.path);
+  TypeApplication(door, link, link == Link::Socket ? "Oren" : "Vesk");
+  ASSERT_TRUE(WaitForScreen(door, link, "could not be saved (error 5)"));
+  EXPECT_EQ(door.WaitExit(30s), 5) << door.Errors();
+  const std::string log = door.Errors();
+  EXPECT_NE(log.find("Runtime error 5 writing AB-CODE.APP"), std::string::npos) << log;
+  const size_t text = log.find("QUORVELIN CODER APPLICATION FORM\n");
+  ASSERT_NE(text, std::string::npos) << log;
+  EXPECT_NE(log.find("\u2514\u2500\"Null Pointer\"\n", text), std::string::npos) << log;
+  EXPECT_EQ(door.Output().find("General Information:"), std::string::npos);
+  EXPECT_EQ(save.Files().size(), 100u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, DoorLinks, ::testing::Values(Link::Socket, Link::Stdio),
                          [](const auto& info) {
                            return info.param == Link::Socket ? "Socket" : "Stdio";

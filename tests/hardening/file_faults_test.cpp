@@ -21,16 +21,21 @@ constexpr std::string_view kEarlier = "an application written last week\r\n";
 // A Coder application with a few answers, F10, abbreviation "ab", then a key to leave.
 constexpr std::string_view kApplication = "3Null Pointer<Enter>Ilo Tann<F10>ab<Enter>x";
 
-// The calls of an undisturbed application, to fail one at a time.
-const std::vector<DosCall>& CleanCalls() {
-  static const std::vector<DosCall> calls = [] {
+struct CleanRun {
+  std::vector<DosCall> calls;  // the calls of an undisturbed application, to fail one at a time
+  std::string file;            // ... and the file it wrote
+};
+const CleanRun& Clean() {
+  static const CleanRun clean = [] {
     ScratchDirectory dir;
     const InProcessRun run = RunInProcess(dir.Path(), kApplication);
     if (run.exitCode != 0) throw std::runtime_error("the undisturbed run failed: " + run.report);
-    return run.calls;
+    if (!run.unsavedApplication.empty()) throw std::runtime_error("a saved file handed back");
+    return CleanRun{run.calls, ReadFile(dir / kTarget).value_or("")};
   }();
-  return calls;
+  return clean;
 }
+const std::vector<DosCall>& CleanCalls() { return Clean().calls; }
 
 // Everything a failed write must leave as it was, given the call that failed and how.
 void ExpectCleanFailure(const ScratchDirectory& dir, const InProcessRun& run, size_t failed,
@@ -49,6 +54,8 @@ void ExpectCleanFailure(const ScratchDirectory& dir, const InProcessRun& run, si
     EXPECT_NE(run.calls[i].operation, pc::DosOperation::Rename) << "call " << i;
   }
   EXPECT_EQ(PlainTextScreenProblems(run.final), "");
+  // Nothing typed is lost: the file that could not be written is handed back whole.
+  EXPECT_EQ(run.unsavedApplication, Clean().file);
   EXPECT_TRUE(run.musicStarted);
   EXPECT_FALSE(run.musicPlaying) << "the music was not stopped";
 }
@@ -146,6 +153,8 @@ TEST(FileFaults, AFailedSecondApplicationKeepsTheFirstOfTheSameRun) {
   EXPECT_EQ(run.exitCode, pc::dos_error::kDiskWriteError) << run.report;
   EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{std::string(kTarget)});
   EXPECT_EQ(ReadFile(dir / kTarget), firstFile);
+  EXPECT_NE(run.unsavedApplication.find("\"Other Answer\""), std::string::npos)
+      << "the second application is the one handed back";
   EXPECT_EQ(PlainTextScreenProblems(run.final), "");
 }
 

@@ -124,6 +124,7 @@ InProcessRun RunInProcess(const fs::path& directory, std::string_view script,
         const app::RunResult result = app::RunQuorvelin(machine, settings);
         run.exitCode = result.exitCode;
         run.report = result.report;
+        run.unsavedApplication = result.unsavedApplication;
         run.final = machine.Snapshot();
         run.musicStarted = audio.started;
         run.musicPlaying = audio.playing;

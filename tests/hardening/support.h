@@ -56,10 +56,11 @@ app::Settings WithMusic();
 struct InProcessRun {
   int exitCode = -1;
   std::string report;
-  std::vector<DosCall> calls;  // every DOS file call, in order, failed ones included
-  pc::Picture final;           // what the screen showed when the program had returned
-  bool musicStarted = false;   // the kit started the output at some point
-  bool musicPlaying = false;   // ... and it was still running when the program had returned
+  std::string unsavedApplication;  // the file's bytes handed back after a failed write
+  std::vector<DosCall> calls;      // every DOS file call, in order, failed ones included
+  pc::Picture final;               // what the screen showed when the program had returned
+  bool musicStarted = false;       // the kit started the output at some point
+  bool musicPlaying = false;       // ... and it was still running when the program had returned
 };
 // `fault` sees each call before it happens, with its index among all calls; a non-zero answer
 // fails the call with that error number.

@@ -78,7 +78,7 @@ TEST(IdleWait, EditorWaitingForKeysSleeps) {
   }
   rig.clock.Schedule(11 * minute, [&] { rig.PushKey("Enter"); });
   std::string value;
-  rig.editor.EditTextField(10, 5, 20, "", 0, value);
+  rig.editor.EditTextField(10, 5, 20, "", 0, value, rig.style);
   EXPECT_EQ(value, std::string(10, 'a'));
   const double seconds = static_cast<double>(rig.clock.Now()) / 1e9;
   EXPECT_EQ(seconds, 660.0);

@@ -59,6 +59,7 @@ class InputRig {
   screen::DirectVideo video;
   input::KeyReader keys;
   input::FieldEditor editor;
+  input::FieldStyle style;  // handed to every edit a test makes
 
   // Adds one step.
   void Then(std::function<void()> step) { script_.push_back(std::move(step)); }

@@ -116,3 +116,40 @@ TEST_F(DosTest, RenameNewNeverReplaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file without a write bit is DOS's read-only file: neither creating over it nor renaming onto
+// it may touch it, even for root, whom the host itself would let through.
+TEST_F(DosTest, AReadOnlyFileRefusesCreateAndReplace) {
+  for (bool byRename : {false, true}) {
+    SCOPED_TRACE(byRename ? "rename onto it" : "create over it");
+    pc::Dos dos(dir);
+    std::ofstream(dir / "A.APP") << "kept";
+    fs::permissions(dir / "A.APP", fs::perms::owner_read | fs::perms::group_read);
+    uint16_t error = 0;
+    int h = -1;
+    if (byRename) {
+      std::ofstream(dir / "A.TMP") << "new";
+      error = dos.Rename("A.TMP", "A.APP");
+      EXPECT_EQ(Read("A.TMP"), "new");
+    } else {
+      error = dos.Create("A.APP", h);
+    }
+    EXPECT_EQ(error, pc::dos_error::kAccessDenied);
+    EXPECT_NE(dos.HostReason().find("read-only"), std::string::npos) << dos.HostReason();
+    EXPECT_EQ(Read("A.APP"), "kept");
+    fs::permissions(dir / "A.APP", fs::perms::owner_all);
+    fs::remove(dir / "A.APP");
+    fs::remove(dir / "A.TMP");
+  }
+  // With the owner's write bit back it is an ordinary file again.
+  pc::Dos dos(dir);
+  std::ofstream(dir / "B.APP") << "old";
+  std::ofstream(dir / "B.TMP") << "new";
+  fs::permissions(dir / "B.APP", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(dos.Rename("B.TMP", "B.APP"), 0);
+  EXPECT_EQ(Read("B.APP"), "new");
+}
+
+}  // namespace
