@@ -99,7 +99,7 @@ CLI::Validator Minutes() {
 }
 
 // Which front end an option belongs to; Any: all of them.
-enum class Belongs { Any, Terminal, TerminalOrWindow, Window, Headless, Door };
+enum class Belongs { Any, Terminal, TerminalOrWindow, TerminalOrHeadless, Window, Headless, Door };
 
 struct Membership {
   const char* option;
@@ -107,7 +107,8 @@ struct Membership {
 };
 
 const Membership kMembership[] = {
-    {"--charset", Belongs::Terminal},
+    // Also how a scripted run prints an application it could not save.
+    {"--charset", Belongs::TerminalOrHeadless},
     {"--colours", Belongs::Terminal},
     {"--mouse", Belongs::TerminalOrWindow},
     {"--window", Belongs::Window},
@@ -136,6 +137,8 @@ bool Fits(Belongs belongs, FrontEnd frontEnd) {
       return frontEnd == FrontEnd::Terminal;
     case Belongs::TerminalOrWindow:
       return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Window;
+    case Belongs::TerminalOrHeadless:
+      return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Headless;
     case Belongs::Window:
       return frontEnd == FrontEnd::Window;
     case Belongs::Headless:
@@ -168,6 +171,8 @@ const char* Purpose(Belongs belongs) {
       return "the terminal front end";
     case Belongs::TerminalOrWindow:
       return "the terminal and the window";
+    case Belongs::TerminalOrHeadless:
+      return "the terminal and scripted runs";
     case Belongs::Window:
       return "the window (--window)";
     case Belongs::Headless:
@@ -279,7 +284,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
 
   std::string charset = "utf8", colours;
   auto* terminalGroup = cli.add_option_group("Terminal", "The terminal front end (the default)");
-  terminalGroup->add_option("--charset", charset, "Characters as utf8 or as raw cp437 bytes")
+  terminalGroup
+      ->add_option("--charset", charset,
+                   "Characters as utf8 or as raw cp437 bytes (also for the text of an unsaved "
+                   "application after a scripted run)")
       ->type_name("utf8|cp437")
       ->check(Rule([](const std::string& v) -> std::string {
         if (v == "utf8" || v == "cp437") return {};

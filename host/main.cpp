@@ -189,9 +189,10 @@ int main(int argc, char** argv) {
   if (!application.report.empty()) std::cerr << application.report << "\n";
   if (!application.unsaved.empty()) {
     // In a door standard output may be the caller's line: the text goes to the board's log.
-    const bool raw = charset == "cp437" && doorFile.empty();
+    const bool door = line.frontEnd == host::FrontEnd::Door;
+    const bool raw = line.charset == host::terminal::Charset::Cp437 && !door;
     std::cerr << "The application was not saved; its text follows, to be saved by hand.\n";
-    (doorFile.empty() ? std::cout : std::cerr)
+    (door ? std::cerr : std::cout)
         << app::ApplicationTextForConsole(application.unsaved, raw) << std::flush;
   }
   return exitCode;
