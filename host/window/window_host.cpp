@@ -5,18 +5,18 @@
 #include <iostream>
 #include <memory>
 
+#include "host/picture/font.h"
 #include "host/window/sdl_window.h"
-#include "host/window/vga_font.h"
 #include "host/window/window_clock.h"
 
 namespace host::window {
 
 int RunInWindow(const WindowOptions& options, const std::function<int(pc::Machine&)>& program,
                 pc::MachineOptions machineOptions) {
-  std::optional<VgaFont> font;
+  std::optional<picture::VgaFont> font;
   try {
-    font = VgaFont::Load(options.fontPath.value_or(VgaFont::DefaultPath()));
-  } catch (const FontError& e) {
+    font = picture::VgaFont::Load(options.fontPath.value_or(picture::VgaFont::DefaultPath()));
+  } catch (const picture::FontError& e) {
     std::cerr << "quorvelin: " << e.what() << "\n";
     return 1;
   }

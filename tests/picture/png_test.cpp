@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "host/window/png_writer.h"
-#include "tests/window/test_support.h"
+#include "host/picture/png_writer.h"
+#include "tests/picture/test_support.h"
 
 namespace {
 
-using host::window::Image;
+using host::picture::Image;
 
 Image Gradient(int width, int height) {
   Image image;
@@ -23,17 +23,17 @@ Image Gradient(int width, int height) {
 
 TEST(PngTest, EncodedFrameDecodesToTheSamePixels) {
   const Image image = Gradient(720, 400);
-  const Image decoded = window_test::DecodePng(host::window::EncodePng(image));
+  const Image decoded = picture_test::DecodePng(host::picture::EncodePng(image));
   EXPECT_EQ(decoded.width, 720);
   EXPECT_EQ(decoded.height, 400);
   EXPECT_EQ(decoded.pixels, image.pixels);
 }
 
 TEST(PngTest, ScreenshotsTakeTheNextFreeNameAndNeverReplaceAFile) {
-  const auto dir = window_test::FreshDirectory("shots");
+  const auto dir = picture_test::FreshDirectory("shots");
   const Image first = Gradient(9, 16);
   const Image second = Gradient(18, 16);
-  EXPECT_EQ(host::window::SaveScreenshot(first, dir), dir / "quorvelin-0001.png");
+  EXPECT_EQ(host::picture::SaveScreenshot(first, dir), dir / "quorvelin-0001.png");
   // A file the user made in between keeps its contents.
   {
     std::FILE* f = std::fopen((dir / "quorvelin-0002.png").c_str(), "w");
@@ -41,14 +41,14 @@ TEST(PngTest, ScreenshotsTakeTheNextFreeNameAndNeverReplaceAFile) {
     std::fputs("mine", f);
     std::fclose(f);
   }
-  EXPECT_EQ(host::window::SaveScreenshot(second, dir), dir / "quorvelin-0003.png");
-  EXPECT_EQ(window_test::ReadFile(dir / "quorvelin-0002.png"),
+  EXPECT_EQ(host::picture::SaveScreenshot(second, dir), dir / "quorvelin-0003.png");
+  EXPECT_EQ(picture_test::ReadFile(dir / "quorvelin-0002.png"),
             (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
-  EXPECT_EQ(window_test::DecodePng(window_test::ReadFile(dir / "quorvelin-0001.png")).pixels,
+  EXPECT_EQ(picture_test::DecodePng(picture_test::ReadFile(dir / "quorvelin-0001.png")).pixels,
             first.pixels);
-  EXPECT_EQ(window_test::DecodePng(window_test::ReadFile(dir / "quorvelin-0003.png")).pixels,
+  EXPECT_EQ(picture_test::DecodePng(picture_test::ReadFile(dir / "quorvelin-0003.png")).pixels,
             second.pixels);
-  EXPECT_THROW(host::window::SaveScreenshot(first, dir / "missing"), std::runtime_error);
+  EXPECT_THROW(host::picture::SaveScreenshot(first, dir / "missing"), std::runtime_error);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/window/vga_font.h"
+#include "host/picture/font.h"
 #include "pc/picture.h"
 
-namespace host::window {
+namespace host::picture {
 
 // One frame of pixels, 0xAARRGGBB (SDL's ARGB8888), rows top to bottom.
 struct Image {
@@ -46,4 +46,4 @@ bool SameView(const pc::Picture& a, const pc::Picture& b);
 // Whether the picture changes with the character blink phase (a visible cell blinks).
 bool ShowsBlink(const pc::Picture& picture);
 
-}  // namespace host::window
+}  // namespace host::picture
