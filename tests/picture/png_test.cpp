@@ -23,10 +23,33 @@ Image Gradient(int width, int height) {
 
 TEST(PngTest, EncodedFrameDecodesToTheSamePixels) {
   const Image image = Gradient(720, 400);
-  const Image decoded = picture_test::DecodePng(host::picture::EncodePng(image));
-  EXPECT_EQ(decoded.width, 720);
-  EXPECT_EQ(decoded.height, 400);
-  EXPECT_EQ(decoded.pixels, image.pixels);
+  struct Case {
+    host::picture::PngPacking packing;
+    uint8_t filter;
+  };
+  for (const Case c :
+       {Case{host::picture::PngPacking::Fast, 0}, Case{host::picture::PngPacking::Small, 1}}) {
+    const Image decoded =
+        picture_test::DecodePng(host::picture::EncodePng(image, c.packing), c.filter);
+    EXPECT_EQ(decoded.width, 720);
+    EXPECT_EQ(decoded.height, 400);
+    EXPECT_TRUE(decoded.pixels == image.pixels) << "filter " << int{c.filter};
+  }
+  Image empty;
+  EXPECT_THROW(host::picture::EncodePng(empty), std::runtime_error);
+  Image shortOfPixels = Gradient(4, 4);
+  shortOfPixels.pixels.pop_back();
+  EXPECT_THROW(host::picture::EncodePng(shortOfPixels), std::runtime_error);
+}
+
+TEST(PngTest, WritePngReplacesTheFileAndSaysWhenItCannot) {
+  const auto dir = picture_test::FreshDirectory("write");
+  const Image image = Gradient(9, 16);
+  host::picture::WritePng(dir / "a.png", Gradient(3, 3));
+  host::picture::WritePng(dir / "a.png", image, host::picture::PngPacking::Small);
+  EXPECT_TRUE(picture_test::DecodePng(picture_test::ReadFile(dir / "a.png"), 1).pixels ==
+              image.pixels);
+  EXPECT_THROW(host::picture::WritePng(dir / "missing" / "a.png", image), std::runtime_error);
 }
 
 TEST(PngTest, ScreenshotsTakeTheNextFreeNameAndNeverReplaceAFile) {
