@@ -1,7 +1,8 @@
 #pragma once
 // Draws the machine's picture as the VGA scans it out in text mode: 80x25 cells of 9x16 dots
 // (720x400), the ninth dot column, blink, the hardware cursor, preset row scan and pel panning.
-// Pure: no SDL, so tests call it directly.
+// Pure: no SDL and no clock (the picture says which blink phase it is in), so any front end that
+// shows pixels, the tools and the tests call it alike.
 
 #include <array>
 #include <cstdint>
