@@ -4,7 +4,7 @@
 
 #include "app/run_time_error.h"
 #include "app/text_case.h"
-#include "pc/keyboard_map.h"
+#include "pc/charset.h"
 
 namespace app {
 

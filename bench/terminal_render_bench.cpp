@@ -27,6 +27,7 @@
 #include "assets/screens.h"
 #include "host/terminal/colours.h"
 #include "host/terminal/renderer.h"
+#include "pc/charset.h"
 #include "pc/machine.h"
 #include "pc/vga/input_status.h"
 #include "screen/cursor.h"

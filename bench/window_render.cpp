@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/window/text_renderer.h"
-#include "host/window/vga_font.h"
+#include "host/picture/font.h"
+#include "host/picture/text_renderer.h"
 #include "pc/machine.h"
 
 namespace {
@@ -75,13 +75,13 @@ pc::Picture BusyPicture(pc::Machine& machine, int x, int y) {
 }
 
 void RenderFrame(benchmark::State& state) {
-  const auto font = host::window::VgaFont::Load(host::window::VgaFont::DefaultPath());
-  const host::window::VgaTextRenderer renderer(font);
+  const auto font = host::picture::VgaFont::Load(host::picture::VgaFont::DefaultPath());
+  const host::picture::VgaTextRenderer renderer(font);
   pc::VirtualClock clock;
   pc::Machine machine(clock);
   const pc::Picture picture =
       BusyPicture(machine, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  host::window::Image image;
+  host::picture::Image image;
   renderer.Render(picture, image);  // sizes the frame once, as the window keeps it
   InstructionCounter counter;
   int64_t instructions = 0;

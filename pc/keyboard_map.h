@@ -128,11 +128,4 @@ std::optional<BiosKey> KeyForTypedCharacter(char32_t typed);
 // "Shift-F1", "Ctrl-Left", "Alt-1", "Shift-Tab", "Ins", "Del", "PgUp" ... (case-insensitive).
 std::optional<BiosKey> KeyByName(std::string_view name);
 
-// Unicode code point to CP437 byte; nullopt when CP437 has no such character.
-std::optional<uint8_t> UnicodeToCp437(char32_t codePoint);
-// CP437 byte to Unicode, with the IBM glyphs for control codes 1..31 and 127 (0 is a space).
-char32_t Cp437ToUnicode(uint8_t byte);
-// Appends the UTF-8 form of a code point below U+10000 (all that CP437 maps to).
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 }  // namespace pc

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "pc/charset.h"
+
 namespace host::headless {
 
 namespace {

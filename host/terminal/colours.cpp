@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "pc/vga/text_colours.h"
+
 namespace host::terminal {
 
 namespace {
@@ -10,13 +12,6 @@ constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
 // VGA colour index to the ANSI colour number (VGA: blue is 1, red 4; ANSI: red is 1, blue 4).
 constexpr uint8_t kVgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr pc::Rgb kVga[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
 
 // Channel weights of the distance: the eye is most sensitive to green, least to blue.
 constexpr int kWeightR = 2, kWeightG = 4, kWeightB = 3;
@@ -235,7 +230,7 @@ pc::Rgb Xterm256Rgb(int index) {
   return {v, v, v};
 }
 
-pc::Rgb VgaRgb(int index) { return kVga[index & 15]; }
+pc::Rgb VgaRgb(int index) { return pc::vga::DefaultTextColour(index); }
 
 int ColourDistance(pc::Rgb a, pc::Rgb b) {
   const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
@@ -262,9 +257,9 @@ int Nearest256(pc::Rgb c) {
 }
 
 int Nearest16(pc::Rgb c, int count) {
-  int best = 0, bestDistance = ColourDistance(c, kVga[0]);
+  int best = 0, bestDistance = ColourDistance(c, VgaRgb(0));
   for (int i = 1; i < count; ++i) {
-    const int d = ColourDistance(c, kVga[i]);
+    const int d = ColourDistance(c, VgaRgb(i));
     if (d < bestDistance) bestDistance = d, best = i;
   }
   return best;

@@ -42,9 +42,6 @@ class GlyphTable {
   std::array<Entry, 256> entries_{};
 };
 
-// UTF-8 encoding of one code point (at most 4 bytes).
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 // In raw CP437 output the bytes 00h-1Fh and 7Fh would be C0 controls (some of them answer back,
 // switch character sets or stop the line), so they are drawn as a look-alike printable CP437
 // character instead. Returns `c` itself for every other byte.

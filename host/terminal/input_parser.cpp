@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "pc/charset.h"
+
 namespace host::terminal {
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/window/text_renderer.h"
+#include "host/picture/text_renderer.h"
 #include "pc/vga/input_status.h"
 
 namespace host::window {
@@ -17,7 +17,7 @@ constexpr uint64_t kCursorHalfPeriod = 8;
 
 std::optional<uint64_t> NextPhaseChange(const pc::Picture& p) {
   std::optional<uint64_t> next;
-  if (ShowsBlink(p)) next = (p.frame / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod;
+  if (picture::ShowsBlink(p)) next = (p.frame / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod;
   if (p.cursor.visible) {
     const uint64_t cursor = (p.frame / kCursorHalfPeriod + 1) * kCursorHalfPeriod;
     next = next ? std::min(*next, cursor) : cursor;
@@ -74,7 +74,7 @@ std::optional<pc::Picture> FramePacer::TookDisplayStart(const pc::Picture& pictu
   frame.cursor.phaseOn = picture.cursor.phaseOn;
   frame.frame = picture.frame;
   phaseFrame_ = NextPhaseChange(frame);
-  if (shown_ && SameView(*shown_, frame)) return std::nullopt;
+  if (shown_ && picture::SameView(*shown_, frame)) return std::nullopt;
   shown_ = frame;
   return frame;
 }

@@ -10,7 +10,7 @@
 #include <sys/prctl.h>
 #endif
 
-#include "host/window/png_writer.h"
+#include "host/picture/png_writer.h"
 #include "host/window/window_layout.h"
 #include "pc/machine.h"
 
@@ -35,7 +35,7 @@ std::runtime_error SdlError(const std::string& what) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowOptions& options, const VgaFont& font)
+SdlWindow::SdlWindow(const WindowOptions& options, const picture::VgaFont& font)
     : options_(options), renderer_(font), start_(std::chrono::steady_clock::now()) {
 #ifdef __linux__
   // Precise short sleeps: the default 50 microseconds of timer slack is most of a retrace.
@@ -235,8 +235,8 @@ std::optional<std::filesystem::path> SdlWindow::TakeScreenshot() {
     return std::nullopt;
   }
   try {
-    const auto path =
-        SaveScreenshot(image_, options_.screenshotDir.value_or(std::filesystem::current_path()));
+    const auto path = picture::SaveScreenshot(
+        image_, options_.screenshotDir.value_or(std::filesystem::current_path()));
     std::cerr << "quorvelin: screenshot written to " << path.string() << "\n";
     return path;
   } catch (const std::exception& e) {

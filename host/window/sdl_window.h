@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "host/window/text_renderer.h"
+#include "host/picture/text_renderer.h"
 #include "host/window/window_clock.h"
 #include "host/window/window_host.h"
 #include "host/window/window_input.h"
@@ -22,7 +22,7 @@ class SdlWindow : public WindowPort {
  public:
   // Opens the window; SDL's video subsystem must be initialised. Throws std::runtime_error with
   // SDL's reason when no window or renderer can be made.
-  SdlWindow(const WindowOptions& options, const VgaFont& font);
+  SdlWindow(const WindowOptions& options, const picture::VgaFont& font);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -38,7 +38,7 @@ class SdlWindow : public WindowPort {
   void Present(const pc::Picture& picture) override;
 
   // The frame last presented (empty before the first).
-  const Image& Frame() const { return image_; }
+  const picture::Image& Frame() const { return image_; }
   // Writes the frame last presented as a PNG; returns its path, or nullopt (with a message on
   // stderr) when there is no frame yet or the file cannot be written.
   std::optional<std::filesystem::path> TakeScreenshot();
@@ -53,7 +53,7 @@ class SdlWindow : public WindowPort {
   void SleepPrecisely(pc::Nanos until);
 
   WindowOptions options_;
-  VgaTextRenderer renderer_;
+  picture::VgaTextRenderer renderer_;
   std::chrono::steady_clock::time_point start_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
@@ -65,7 +65,7 @@ class SdlWindow : public WindowPort {
   bool closed_ = false;
   int closeCode_ = 0;  // the exit code every wait ends the run with once closed_
   const WindowSignals* signals_ = nullptr;
-  Image image_;
+  picture::Image image_;
   uint64_t presented_ = 0;
   std::unique_ptr<WindowInput> input_;
 };

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <memory>
 
+#include "host/picture/font.h"
 #include "host/window/sdl_window.h"
-#include "host/window/vga_font.h"
 #include "host/window/window_clock.h"
 #include "host/window/window_signals.h"
 
@@ -47,10 +47,10 @@ int RunInWindow(const WindowOptions& options, const std::function<int(pc::Machin
     std::cerr << "quorvelin: " << error << "\n";
     return kNoWindowExitCode;
   }
-  std::optional<VgaFont> font;
+  std::optional<picture::VgaFont> font;
   try {
-    font = VgaFont::Load(options.fontPath.value_or(VgaFont::DefaultPath()));
-  } catch (const FontError& e) {
+    font = picture::VgaFont::Load(options.fontPath.value_or(picture::VgaFont::DefaultPath()));
+  } catch (const picture::FontError& e) {
     std::cerr << "quorvelin: " << e.what() << "\n";
     return kNoWindowExitCode;
   }

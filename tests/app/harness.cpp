@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/keyboard_map.h"
+#include "pc/charset.h"
 
 namespace app_test {
 
@@ -13,26 +13,7 @@ namespace {
 
 std::u32string DecodeUtf8(std::string_view s) {
   std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    char32_t cp = b;
-    size_t n = 1;
-    if (b >= 0xF0) {
-      cp = b & 0x07;
-      n = 4;
-    } else if (b >= 0xE0) {
-      cp = b & 0x0F;
-      n = 3;
-    } else if (b >= 0xC0) {
-      cp = b & 0x1F;
-      n = 2;
-    }
-    for (size_t k = 1; k < n && i + k < s.size(); ++k) {
-      cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
-    }
-    out += cp;
-    i += n;
-  }
+  for (size_t i = 0; i < s.size();) out += pc::DecodeUtf8(s, i).value_or(U'\uFFFD');
   return out;
 }
 

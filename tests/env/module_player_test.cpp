@@ -131,7 +131,8 @@ TEST_F(EnvPlayer, RefusesDamagedModules) {
 
 TEST_F(EnvPlayer, RefusesAModuleRunningPastTheEndOfMemory) {
   const auto module = OneNote(100).Build();
-  const uint16_t segment = static_cast<uint16_t>((pc::kAddressSpace - module.size() + 8) / 16);
+  // The first paragraph from which the module overruns memory by 1 to 16 bytes.
+  const uint16_t segment = static_cast<uint16_t>((pc::kAddressSpace - module.size()) / 16 + 1);
   std::vector<uint8_t> truncated(module.begin(),
                                  module.begin() + (pc::kAddressSpace - segment * 16u));
   EXPECT_EQ(Start(truncated, segment), env::kPlaybackBadModule);
@@ -167,12 +168,12 @@ TEST_P(EnvPlayerMix, OutputFollowsTheLevels) {
   const Mix& mix = GetParam();
   TestModule m;
   m.channels = static_cast<uint8_t>(mix.channels.size());
-  std::vector<std::pair<uint8_t, int8_t>> order;
+  std::vector<tools::ModuleOrderEntry> order;
   for (size_t i = 0; i < mix.channels.size(); ++i) {
     m.samples.push_back(Constant(mix.channels[i]));
     m.instruments.push_back({.sample = static_cast<uint8_t>(i)});
     m.patterns.push_back({1, {static_cast<uint8_t>(mf::kOpInstrument + i), mf::kMiddleC}});
-    order.emplace_back(static_cast<uint8_t>(i), 0);
+    order.push_back({static_cast<uint8_t>(i), 0});
   }
   m.orders = {order};
   ASSERT_EQ(Start(m), env::kPlaybackStarted);

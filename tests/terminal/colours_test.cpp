@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/terminal/glyphs.h"
-#include "pc/keyboard_map.h"
+#include "pc/charset.h"
 #include "pc/vga/dac.h"
 
 namespace {
@@ -146,7 +146,7 @@ TEST(Glyphs, EveryCharacterIsOnePrintableGlyph) {
     const uint8_t b = static_cast<uint8_t>(c);
     // UTF-8: the IBM glyph, control codes included.
     std::string want;
-    AppendUtf8(want, pc::Cp437ToUnicode(b));
+    pc::AppendUtf8(want, pc::Cp437ToUnicode(b));
     EXPECT_EQ(utf8.Bytes(b), want) << c;
     // Raw: the byte itself, or a printable stand-in for the C0 and DEL bytes.
     ASSERT_EQ(raw.Length(b), 1);

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "assets/screens.h"
+#include "pc/charset.h"
 #include "pc/machine.h"
 #include "pc/vga/input_status.h"
 #include "screen/cursor.h"

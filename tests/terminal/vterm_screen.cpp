@@ -1,7 +1,7 @@
 #include "tests/terminal/vterm_screen.h"
 
 #include "host/terminal/glyphs.h"
-#include "pc/keyboard_map.h"
+#include "pc/charset.h"
 
 namespace terminal_test {
 
@@ -70,7 +70,7 @@ void VtermScreen::Feed(std::string_view bytes, bool cp437) {
       if (b < 0x80) {
         utf8.push_back(c);
       } else {
-        host::terminal::AppendUtf8(utf8, pc::Cp437ToUnicode(b));
+        pc::AppendUtf8(utf8, pc::Cp437ToUnicode(b));
       }
     }
     vterm_input_write(vt_, utf8.data(), utf8.size());
@@ -98,7 +98,7 @@ TermCell VtermScreen::At(int column, int row) const {
 
 std::string VtermScreen::RowText(int row) const {
   std::string s;
-  for (int x = 0; x < columns_; ++x) host::terminal::AppendUtf8(s, At(x, row).character);
+  for (int x = 0; x < columns_; ++x) pc::AppendUtf8(s, At(x, row).character);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
@@ -106,7 +106,7 @@ std::string VtermScreen::RowText(int row) const {
 std::string VtermScreen::Text(int column, int row, int count) const {
   std::string s;
   for (int x = column; x < column + count && x < columns_; ++x) {
-    host::terminal::AppendUtf8(s, At(x, row).character);
+    pc::AppendUtf8(s, At(x, row).character);
   }
   return s;
 }

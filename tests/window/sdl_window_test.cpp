@@ -10,7 +10,7 @@
 
 #include "host/window/window_host.h"
 #include "pc/machine.h"
-#include "tests/window/test_support.h"
+#include "tests/picture/test_support.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST_F(SdlWindowTest, KeysReachTheProgramAndClosingEndsItWithExitCode0) {
 }
 
 TEST_F(SdlWindowTest, ScreenshotKeyWritesThePresentedFrame) {
-  const auto dir = window_test::FreshDirectory("shots");
+  const auto dir = picture_test::FreshDirectory("shots");
   WindowOptions options;
   options.screenshotDir = dir;
   pc::Picture shown;
@@ -93,11 +93,11 @@ TEST_F(SdlWindowTest, ScreenshotKeyWritesThePresentedFrame) {
     machine.Delay(20);
     return 0;
   });
-  const auto png = window_test::ReadFile(dir / "quorvelin-0001.png");
+  const auto png = picture_test::ReadFile(dir / "quorvelin-0001.png");
   ASSERT_FALSE(png.empty());
-  const auto image = window_test::DecodePng(png);
-  host::window::Image expected;
-  host::window::VgaTextRenderer(window_test::DefaultFont()).Render(shown, expected);
+  const auto image = picture_test::DecodePng(png);
+  host::picture::Image expected;
+  host::picture::VgaTextRenderer(picture_test::DefaultFont()).Render(shown, expected);
   EXPECT_EQ(image.width, 720);
   EXPECT_EQ(image.height, 400);
   EXPECT_EQ(image.pixels, expected.pixels);
@@ -107,7 +107,7 @@ TEST_F(SdlWindowTest, IdleProgramIsPresentedOnce) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
   {
     const WindowOptions options;
-    host::window::SdlWindow window(options, window_test::DefaultFont());
+    host::window::SdlWindow window(options, picture_test::DefaultFont());
     host::window::WindowClock clock(window);
     pc::Machine machine(clock);
     window.Attach(machine);
@@ -124,7 +124,7 @@ TEST_F(SdlWindowTest, IdleProgramIsPresentedOnce) {
 
 TEST_F(SdlWindowTest, MissingFontIsReportedBeforeAnyWindowOpens) {
   WindowOptions options;
-  options.fontPath = window_test::FreshDirectory("nofont") / "default8x16.psf.gz";
+  options.fontPath = picture_test::FreshDirectory("nofont") / "default8x16.psf.gz";
   bool ran = false;
   testing::internal::CaptureStderr();
   const int exitCode = RunInWindow(options, [&](pc::Machine&) {

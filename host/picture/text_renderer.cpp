@@ -1,9 +1,9 @@
-#include "host/window/text_renderer.h"
+#include "host/picture/text_renderer.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace host::window {
+namespace host::picture {
 
 namespace {
 
@@ -158,4 +158,4 @@ bool SameView(const pc::Picture& a, const pc::Picture& b) {
          a.cursor.startLine == b.cursor.startLine && a.cursor.endLine == b.cursor.endLine;
 }
 
-}  // namespace host::window
+}  // namespace host::picture

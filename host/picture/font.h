@@ -1,6 +1,7 @@
 #pragma once
-// The VGA's 8x16 character generator for the window: 256 glyphs in code page 437 order, read at
-// run time from a PC Screen Font (PSF) of the console-data package.
+// The VGA's character generator for pictures of the text screen: 256 glyphs in code page 437
+// order, read at run time from a PC Screen Font (PSF), by default the 8x16 one of the console-data
+// package.
 
 #include <array>
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace host::window {
+namespace host::picture {
 
 class FontError : public std::runtime_error {
  public:
@@ -47,4 +48,4 @@ class VgaFont {
   std::vector<uint8_t> unmapped_;
 };
 
-}  // namespace host::window
+}  // namespace host::picture

@@ -1,16 +1,17 @@
 #pragma once
 // Draws the machine's picture as the VGA scans it out in text mode: 80x25 cells of 9x16 dots
 // (720x400), the ninth dot column, blink, the hardware cursor, preset row scan and pel panning.
-// Pure: no SDL, so tests call it directly.
+// Pure: no SDL and no clock (the picture says which blink phase it is in), so any front end that
+// shows pixels, the tools and the tests call it alike.
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "host/window/vga_font.h"
+#include "host/picture/font.h"
 #include "pc/picture.h"
 
-namespace host::window {
+namespace host::picture {
 
 // One frame of pixels, 0xAARRGGBB (SDL's ARGB8888), rows top to bottom.
 struct Image {
@@ -46,4 +47,4 @@ bool SameView(const pc::Picture& a, const pc::Picture& b);
 // Whether the picture changes with the character blink phase (a visible cell blinks).
 bool ShowsBlink(const pc::Picture& picture);
 
-}  // namespace host::window
+}  // namespace host::picture

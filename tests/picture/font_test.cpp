@@ -1,18 +1,19 @@
+#include "host/picture/font.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <fstream>
 
-#include "host/window/vga_font.h"
-#include "tests/window/test_support.h"
+#include "tests/picture/test_support.h"
 
 namespace {
 
-using host::window::FontError;
-using host::window::VgaFont;
+using host::picture::FontError;
+using host::picture::VgaFont;
 
 TEST(VgaFontTest, ConsoleDataFontCoversCodePage437) {
-  const VgaFont& font = window_test::DefaultFont();
+  const VgaFont& font = picture_test::DefaultFont();
   EXPECT_EQ(font.Height(), 16);
   EXPECT_TRUE(font.Unmapped().empty());
   for (int line = 0; line < 16; ++line) {
@@ -94,8 +95,9 @@ TEST(VgaFontTest, ReadsPsf2WithUtf8Table) {
   put32(14);  // height
   put32(8);   // width
   for (int g = 0; g < 2; ++g) f.insert(f.end(), 14, static_cast<uint8_t>(0x10 + g));
-  // Glyph 0: U+2593 (dark shade, E2 96 93); glyph 1: 'x' and the sequence "e" + U+0301.
-  f.insert(f.end(), {0xE2, 0x96, 0x93, 0xFF, 'x', 0xFE, 'e', 0xCC, 0x81, 0xFF});
+  // Glyph 0: a stray continuation byte (skipped), then U+2593 (dark shade, E2 96 93); glyph 1:
+  // 'x' and the sequence "e" + U+0301.
+  f.insert(f.end(), {0x80, 0xE2, 0x96, 0x93, 0xFF, 'x', 0xFE, 'e', 0xCC, 0x81, 0xFF});
   const auto font = VgaFont::FromPsf(f);
   EXPECT_EQ(font.Height(), 14);
   EXPECT_EQ(font.Row(0xB2, 13), 0x10);
@@ -127,7 +129,7 @@ TEST(VgaFontTest, RejectsWhatItCannotShow) {
 }
 
 TEST(VgaFontTest, LoadsGzipAndPlainFilesAlike) {
-  const auto dir = window_test::FreshDirectory("fonts");
+  const auto dir = picture_test::FreshDirectory("fonts");
   const auto psf = Psf1({{}, {0x2588}});
   {
     std::ofstream(dir / "plain.psf", std::ios::binary)
@@ -146,7 +148,7 @@ TEST(VgaFontTest, LoadsGzipAndPlainFilesAlike) {
 }
 
 TEST(VgaFontTest, MissingFontNamesThePackage) {
-  const auto missing = window_test::FreshDirectory("none") / "default8x16.psf.gz";
+  const auto missing = picture_test::FreshDirectory("none") / "default8x16.psf.gz";
   try {
     VgaFont::Load(missing);
     FAIL() << "no error for a missing font";

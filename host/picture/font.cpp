@@ -1,4 +1,4 @@
-#include "host/window/vga_font.h"
+#include "host/picture/font.h"
 
 #include <zlib.h>
 
@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
-#include "pc/keyboard_map.h"
+#include "pc/charset.h"
 
-namespace host::window {
+namespace host::picture {
 
 namespace {
 
@@ -66,31 +67,6 @@ RawFont ParsePsf1(std::span<const uint8_t> b) {
   return f;
 }
 
-// One UTF-8 code point from the PSF2 table; nullopt for a malformed byte (skipped).
-std::optional<char32_t> NextUtf8(std::span<const uint8_t> b, size_t& at) {
-  const uint8_t lead = b[at++];
-  int more = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) {
-    more = 1;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3;
-    cp = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  for (int i = 0; i < more; ++i) {
-    if (at >= b.size() || (b[at] & 0xC0) != 0x80) return std::nullopt;
-    cp = cp << 6 | (b[at++] & 0x3F);
-  }
-  return cp;
-}
-
 RawFont ParsePsf2(std::span<const uint8_t> b) {
   if (b.size() < 32) throw FontError("truncated PSF2 header");
   RawFont f;
@@ -111,6 +87,7 @@ RawFont ParsePsf2(std::span<const uint8_t> b) {
   f.hasTable = (flags & kPsf2HasTable) != 0;
   f.codePoints.resize(f.count);
   if (!f.hasTable) return f;
+  const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
   size_t at = dataEnd;
   for (uint32_t g = 0; g < f.count && at < b.size(); ++g) {
     bool inSequence = false;
@@ -124,7 +101,8 @@ RawFont ParsePsf2(std::span<const uint8_t> b) {
         ++at;
         continue;
       }
-      const auto cp = NextUtf8(b, at);
+      // A malformed byte is skipped.
+      const auto cp = pc::DecodeUtf8(text, at);
       if (cp && !inSequence) f.codePoints[g].push_back(*cp);
     }
   }
@@ -210,4 +188,4 @@ VgaFont VgaFont::Load(const std::filesystem::path& path) {
   }
 }
 
-}  // namespace host::window
+}  // namespace host::picture

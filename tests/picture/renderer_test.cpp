@@ -7,15 +7,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/window/text_renderer.h"
+#include "host/picture/text_renderer.h"
 #include "pc/machine.h"
-#include "tests/window/test_support.h"
+#include "tests/picture/test_support.h"
 
 namespace {
 
-using host::window::Image;
-using host::window::PackRgb;
-using host::window::VgaTextRenderer;
+using host::picture::Image;
+using host::picture::PackRgb;
+using host::picture::VgaTextRenderer;
 using pc::vga::FrameTiming;
 
 constexpr uint16_t kCrtc = 0x3D4;
@@ -77,7 +77,7 @@ class RendererTest : public testing::Test {
     const pc::Linear at = pc::kColourText + static_cast<pc::Linear>(cell * 2);
     const uint8_t character = machine.Mem().Read8(at);
     const uint8_t attribute = machine.Mem().Read8(at + 1);
-    const uint8_t glyph = window_test::DefaultFont().Row(character, line);
+    const uint8_t glyph = picture_test::DefaultFont().Row(character, line);
     const bool lineGraphics = machine.Video().Attributes().LineGraphics();
     bool on = dot < 8 ? (glyph >> (7 - dot)) & 1
                       : character >= 0xC0 && character <= 0xDF && lineGraphics && (glyph & 1);
@@ -99,7 +99,7 @@ class RendererTest : public testing::Test {
   // type checks of the parameterised tests' second base.
   std::unique_ptr<pc::Machine> ownMachine = std::make_unique<pc::Machine>(clock);
   pc::Machine& machine = *ownMachine;
-  VgaTextRenderer renderer{window_test::DefaultFont()};
+  VgaTextRenderer renderer{picture_test::DefaultFont()};
 };
 
 struct ScrollCase {
@@ -282,7 +282,7 @@ TEST_F(RendererTest, EightDotCellsAndBlankedDisplay) {
     for (int x = 0; x < 640; ++x) {
       const int column = x / 8, dot = x % 8, line = y % 16;
       const pc::Linear at = pc::kColourText + static_cast<pc::Linear>(((y / 16) * 80 + column) * 2);
-      const uint8_t glyph = window_test::DefaultFont().Row(machine.Mem().Read8(at), line);
+      const uint8_t glyph = picture_test::DefaultFont().Row(machine.Mem().Read8(at), line);
       const uint8_t attribute = machine.Mem().Read8(at + 1);
       const uint32_t expected =
           (glyph >> (7 - dot)) & 1 ? Colour(attribute & 0x0F) : Colour((attribute >> 4) & 0x07);

@@ -1,4 +1,4 @@
-#include "tests/window/test_support.h"
+#include "tests/picture/test_support.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,11 +7,11 @@
 #include <fstream>
 #include <iterator>
 
-namespace window_test {
+namespace picture_test {
 
-const host::window::VgaFont& DefaultFont() {
-  static const host::window::VgaFont font =
-      host::window::VgaFont::Load(host::window::VgaFont::DefaultPath());
+const host::picture::VgaFont& DefaultFont() {
+  static const host::picture::VgaFont font =
+      host::picture::VgaFont::Load(host::picture::VgaFont::DefaultPath());
   return font;
 }
 
@@ -21,8 +21,8 @@ uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
 }
 }  // namespace
 
-host::window::Image DecodePng(const std::vector<uint8_t>& png) {
-  host::window::Image image;
+host::picture::Image DecodePng(const std::vector<uint8_t>& png, uint8_t filter) {
+  host::picture::Image image;
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (png.size() < 8 || std::memcmp(png.data(), kSignature, 8) != 0) {
     ADD_FAILURE() << "no PNG signature";
@@ -66,9 +66,14 @@ host::window::Image DecodePng(const std::vector<uint8_t>& png) {
   image.pixels.resize(static_cast<size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
     const uint8_t* row = raw.data() + y * rowBytes;
-    EXPECT_EQ(row[0], 0) << "filter of row " << y;
+    EXPECT_EQ(row[0], filter) << "filter of row " << y;
+    uint8_t left[3] = {0, 0, 0};  // Sub: each byte is stored less the one a pixel to the left
     for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = row + 1 + 3 * x;
+      uint8_t p[3];
+      for (int k = 0; k < 3; ++k) {
+        p[k] = static_cast<uint8_t>(row[1 + 3 * x + k] + (row[0] == 1 ? left[k] : 0));
+        left[k] = p[k];
+      }
       image.pixels[static_cast<size_t>(y) * image.width + x] =
           0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
     }
@@ -90,4 +95,4 @@ std::filesystem::path FreshDirectory(const char* name) {
   return dir;
 }
 
-}  // namespace window_test
+}  // namespace picture_test
