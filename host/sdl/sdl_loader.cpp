@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "host/audio/sound_device_probe.h"
 #include "host/sdl/plugin_abi.h"
 
 namespace host::sdl {
@@ -55,21 +56,37 @@ std::optional<int> RunInWindow(const window::WindowOptions& options,
   return run(&options, &program, &machineOptions);
 }
 
-Audio::Audio(pc::Machine& machine) : machine_(machine) { machine_.SetAudio(this); }
+Audio::Audio(pc::Machine& machine, std::optional<bool> present)
+    : machine_(machine),
+      present_(present.value_or(
+          audio::SoundDevicePresent(audio::SoundProbeEnvironment::FromProcess()))) {
+  machine_.SetAudio(this);
+  if (present_) {
+    machine_.SpeakerUnit().beforeChange = [this](uint32_t hz) { SpeakerChanging(hz); };
+  }
+}
 
 Audio::~Audio() {
   if (machine_.Audio() == this || machine_.Audio() == output_) machine_.SetAudio(nullptr);
+  if (present_) machine_.SpeakerUnit().beforeChange = nullptr;
   if (!output_) return;
   std::string error;
   if (auto close = Symbol<QuorvelinCloseAudioFn>("QuorvelinCloseAudio", error)) close(output_);
 }
 
+void Audio::SpeakerChanging(uint32_t hz) {
+  // A silent speaker needs no device: only a sounding one loads the plug-in.
+  if (hz == 0 && !output_) return;
+  if (Output() && speaker_) speaker_(output_, hz);
+}
+
 pc::AudioOutput* Audio::Output() {
-  if (!tried_) {
+  if (!tried_ && present_) {
     tried_ = true;
     std::string error;
     if (auto open = Symbol<QuorvelinOpenAudioFn>("QuorvelinOpenAudio", error)) {
       output_ = open(&machine_);
+      speaker_ = Symbol<QuorvelinAudioSpeakerFn>("QuorvelinAudioSpeaker", error);
     }
     // The real output registers itself with the machine when its device opened; the machine
     // keeps talking to this object, which passes every call on.
@@ -78,10 +95,7 @@ pc::AudioOutput* Audio::Output() {
   return output_;
 }
 
-bool Audio::Available() {
-  pc::AudioOutput* output = Output();
-  return output && output->Available();
-}
+bool Audio::Available() { return present_; }
 
 bool Audio::Start(uint32_t rate, std::function<void(uint8_t* samples, size_t count)> render) {
   pc::AudioOutput* output = Output();

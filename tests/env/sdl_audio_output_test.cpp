@@ -4,6 +4,7 @@
 
 #include "host/audio/sdl_audio_output.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -107,6 +108,27 @@ TEST_F(EnvSdlAudio, TheSpeakerSoundsInTheSameStream) {
     const auto r = Recorded();
     return std::count(r.begin(), r.end(), high) > 1000;
   }));
+}
+
+// With nothing to play SDL's audio subsystem is shut, so that no thread of it (ALSA's hot-plug
+// thread wakes ten times a second) runs while the program waits.
+TEST_F(EnvSdlAudio, TheAudioSubsystemRunsOnlyWhileSomethingPlays) {
+  host::audio::SdlAudioOutput audio(machine);
+  ASSERT_TRUE(audio.Available()) << audio.Error();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "open after the probe";
+  ASSERT_TRUE(audio.Start(
+      18050, [](uint8_t* samples, size_t count) { std::fill(samples, samples + count, 128); }));
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  audio.Stop();
+  EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "open after the music stopped";
+}
+
+TEST_F(EnvSdlAudio, AFailedProbeLeavesTheSubsystemShut) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  host::audio::SdlAudioOutput audio(machine);
+  EXPECT_FALSE(audio.Available());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 TEST_F(EnvSdlAudio, AnotherRateReopensTheDevice) {
