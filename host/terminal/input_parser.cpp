@@ -280,7 +280,6 @@ void InputParser::Mouse(int code, int column, int row, bool release, std::vector
 void InputParser::Byte(uint8_t b, std::vector<InputEvent>& out) {
   switch (state_) {
     case State::Ground:
-      if (b == kCtrlZ) return Suspend(out);
       return Ground(b, out);
 
     case State::Escape:
@@ -398,6 +397,7 @@ void InputParser::Byte(uint8_t b, std::vector<InputEvent>& out) {
 
 void InputParser::Ground(uint8_t b, std::vector<InputEvent>& out) {
   utf8Alt_ = false;
+  if (b == kCtrlZ) return Suspend(out);  // also after an Esc or a broken sequence
   if (b == 0x1B) {
     state_ = State::Escape;
     return;

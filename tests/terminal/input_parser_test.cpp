@@ -283,6 +283,7 @@ TEST(InputParser, CtrlZIsTheSuspendKeyInEveryEncoding) {
       {"kitty", "\x1b[122;5u", Charset::Utf8, suspend},
       {"kitty with shift", "\x1b[122;6u", Charset::Utf8, suspend},
       {"modifyOtherKeys", "\x1b[27;5;122~", Charset::Utf8, suspend},
+      {"after a lone Esc", "\x1b\x1a", Charset::Utf8, "key 1B/01 " + suspend},
       {"between letters",
        "a\x1a"
        "b",
