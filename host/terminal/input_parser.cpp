@@ -14,6 +14,13 @@ using pc::BiosKey;
 using pc::Modifiers;
 using pc::PcKey;
 
+constexpr uint8_t kCtrlZ = 0x1A;
+
+// Ctrl (and nothing else that changes it) on the Z key, as CSI u and modifyOtherKeys report it.
+bool IsCtrlZ(int code, Modifiers mods) {
+  return (code == 'z' || code == 'Z') && mods.ctrl && !mods.alt;
+}
+
 // xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl, 8 super, 32 meta, ...).
 Modifiers DecodeModifiers(int parameter) {
   Modifiers m;
@@ -205,6 +212,13 @@ void InputParser::Key(std::optional<pc::BiosKey> key, std::vector<InputEvent>& o
   out.push_back(e);
 }
 
+void InputParser::Suspend(std::vector<InputEvent>& out) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Suspend;
+  if (auto key = pc::KeyForCharacter(kCtrlZ)) e.key = *key;
+  out.push_back(e);
+}
+
 void InputParser::Character(char32_t cp, Modifiers mods, std::vector<InputEvent>& out) {
   // Keys with their own meaning first, then characters.
   switch (cp) {
@@ -379,6 +393,7 @@ void InputParser::Byte(uint8_t b, std::vector<InputEvent>& out) {
 
 void InputParser::Ground(uint8_t b, std::vector<InputEvent>& out) {
   utf8Alt_ = false;
+  if (b == kCtrlZ) return Suspend(out);  // also after an Esc or a broken sequence
   if (b == 0x1B) {
     state_ = State::Escape;
     return;
@@ -445,6 +460,7 @@ void InputParser::DispatchCsi(uint8_t final, std::vector<InputEvent>& out) {
       return Key(TranslateKey(PcKey::Tab, {.shift = true}), out);
     case '~': {
       if (p[0] == 27 && count >= 3) {  // modifyOtherKeys: CSI 27 ; modifiers ; code ~
+        if (IsCtrlZ(p[2], DecodeModifiers(p[1]))) return Suspend(out);
         return Character(static_cast<char32_t>(p[2]), DecodeModifiers(p[1]), out);
       }
       if (auto key = TildeKey(p[0])) {
@@ -460,6 +476,7 @@ void InputParser::DispatchCsi(uint8_t final, std::vector<InputEvent>& out) {
         if (colon != std::string_view::npos && s.substr(colon + 1, 1) == "3") return;
       }
       const Modifiers mods = DecodeModifiers(count >= 2 ? p[1] : 0);
+      if (IsCtrlZ(p[0], mods)) return Suspend(out);
       char text = 0;
       if (auto key = KittyKeypadKey(p[0], text)) return Key(TranslateKey(*key, mods), out);
       if (text) return Character(static_cast<char32_t>(text), mods, out);

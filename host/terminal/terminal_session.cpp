@@ -33,7 +33,7 @@ std::string_view Env(const char* name) {
 
 RendererOptions ChooseRendererOptions(const TerminalOptions& options) {
   RendererOptions r;
-  const std::string_view term = Env("TERM");
+  const std::string_view term = options.term ? std::string_view(*options.term) : Env("TERM");
   r.colours = options.colours.value_or(DetectColourMode(term, Env("COLORTERM"), Env("NO_COLOR")));
   r.charset = options.charset;
   // GNU screen does not erase in the current background; tmux (which may call itself screen)
@@ -195,14 +195,28 @@ bool TerminalSession::DeliverKeys() {
   return delivered;
 }
 
+bool TerminalSession::InputBlocked() const {
+  return phase_ == Phase::Screen && renderer_.TooSmall();
+}
+
+bool TerminalSession::CanSuspend() const {
+  return signals_ != nullptr && !options_.ansiBbs && tty_.IsTerminal();
+}
+
 void TerminalSession::HandleEvents() {
   for (const InputEvent& e : events_) {
     switch (e.kind) {
+      case InputEvent::Kind::Suspend:
+        if (CanSuspend()) {
+          Suspend();
+          break;
+        }
+        [[fallthrough]];  // no job control here: Ctrl-Z is a key like any other
       case InputEvent::Kind::Key:
-        if (keys_.size() < kMaxQueuedKeys) keys_.push_back(e.key);
+        if (!InputBlocked() && keys_.size() < kMaxQueuedKeys) keys_.push_back(e.key);
         break;
       case InputEvent::Kind::Mouse: {
-        if (!options_.mouse || !machine_) break;
+        if (!options_.mouse || !machine_ || InputBlocked()) break;
         if (e.mouse.wheel != 0) break;
         if (haveMousePosition_) {
           const int dx = e.mouse.column - mouseColumn_, dy = e.mouse.row - mouseRow_;
@@ -252,16 +266,28 @@ void TerminalSession::ReadInput(pc::Nanos now) {
 }
 
 void TerminalSession::Suspend() {
+  // The terminal as the shell expects it: normal screen, cursor shown, settings as found.
   if (phase_ == Phase::Screen && !outputGone_) tty_.Write(ScreenModesOff());
   tty_.Restore();
   suspended_ = true;
-  raise(SIGSTOP);
+  signals_->StopJob();
   Resume();
+  // The continue signal that woke the job has been answered; others that came meanwhile (a
+  // resize, a hang-up) are handled now.
+  while (const int signal = signals_->Next()) {
+    if (signal != SIGCONT) HandleSignal(signal);
+  }
 }
 
 void TerminalSession::Resume() {
-  // Back from a stop: the shell may have changed the settings and drawn over the screen.
+  // Back from a stop: the shell may have changed the settings and drawn over the screen, and the
+  // terminal may have been resized meanwhile.
   tty_.EnterRaw();
+  if (!options_.ansiBbs) {
+    int columns = 0, rows = 0;
+    tty_.Size(columns, rows);
+    renderer_.SetTerminalSize(columns, rows);
+  }
   if (phase_ == Phase::Screen) {
     if (suspended_) Send(ScreenModesOn());
     renderer_.Invalidate();

@@ -68,6 +68,10 @@ class TerminalSession : public pc::Clock {
   void ReadInput(pc::Nanos now);
   void HandleEvents();
   void HandleSignal(int signal);
+  // Keys and mouse are dropped while the terminal is too small to show the screen: the user
+  // cannot see what they would do.
+  bool InputBlocked() const;
+  bool CanSuspend() const;
   void Suspend();
   void Resume();
 

@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/terminal/vterm_screen.h"
 #include "tools/ptyharness/pty_session.h"
@@ -50,21 +54,33 @@ struct TempDir {
   }
 };
 
+struct AppSetup {
+  int columns = 80, rows = 25;
+  std::vector<std::pair<std::string, std::string>> environment = {{"TERM", "xterm-256color"}};
+  bool jobControl = false;  // run from a shell with job control (see UnderJobControl)
+};
+
 struct AppRun {
   TempDir dir;
   std::unique_ptr<PtySession> pty;
-  explicit AppRun(int rows = 25) {
+  int columns = 80;
+  explicit AppRun(int rows = 25) : AppRun(AppSetup{.rows = rows}) {}
+  explicit AppRun(const AppSetup& setup) : columns(setup.columns) {
     PtyOptions options;
-    options.rows = rows;
+    options.columns = setup.columns;
+    options.rows = setup.rows;
     options.directory = dir.path.string();
-    options.setEnvironment = {{"TERM", "xterm-256color"}};
-    options.unsetEnvironment = {"COLORTERM", "NO_COLOR", "QUORVELIN_CONFIG", "XDG_CONFIG_HOME"};
+    options.unsetEnvironment = {"TERM", "COLORTERM", "NO_COLOR", "QUORVELIN_CONFIG",
+                                "XDG_CONFIG_HOME"};
+    options.setEnvironment = setup.environment;
     // No sound: the run must not depend on an audio device being there.
-    pty = std::make_unique<PtySession>(std::vector<std::string>{QUORVELIN, "--no-sound"}, options);
+    std::vector<std::string> command = {QUORVELIN, "--no-sound"};
+    if (setup.jobControl) command = tools::ptyharness::UnderJobControl(command);
+    pty = std::make_unique<PtySession>(command, options);
   }
   // The alternate screen as a terminal of this size shows it now.
   bool ScreenHas(std::string_view text, int rows = 25) const {
-    terminal_test::VtermScreen vt(80, rows);
+    terminal_test::VtermScreen vt(columns, rows);
     vt.Feed(pty->Output());
     for (int y = 0; y < rows; ++y) {
       if (vt.RowText(y).find(text) != std::string::npos) return true;
@@ -72,7 +88,7 @@ struct AppRun {
     return false;
   }
   std::string Dump(int rows = 25) const {
-    terminal_test::VtermScreen vt(80, rows);
+    terminal_test::VtermScreen vt(columns, rows);
     vt.Feed(pty->Output());
     std::string s;
     for (int y = 0; y < rows; ++y) s += vt.RowText(y) + "\n";
@@ -81,7 +97,76 @@ struct AppRun {
   bool WaitForScreen(std::string_view text, int rows = 25) {
     return pty->WaitFor([&](std::string_view) { return ScreenHas(text, rows); }, 10s);
   }
+  // Waits until the screen shows `text` with the cursor visible on the row `cursorRow`: a field
+  // that waits for typing.
+  bool WaitForField(std::string_view text, int cursorRow, int rows = 25) {
+    return pty->WaitFor(
+        [&](std::string_view output) {
+          terminal_test::VtermScreen vt(columns, rows);
+          vt.Feed(output);
+          if (!vt.CursorVisible() || vt.CursorRow() != cursorRow) return false;
+          for (int y = 0; y < rows; ++y) {
+            if (vt.RowText(y).find(text) != std::string::npos) return true;
+          }
+          return false;
+        },
+        10s);
+  }
+  // The closing box empties the keyboard before it waits: a key is typed until the program ends.
+  std::optional<int> TypeUntilExit(std::string_view key) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      pty->Type(key);
+      if (auto code = pty->WaitExit(200ms)) return code;
+    }
+    return std::nullopt;
+  }
 };
+
+// What the screen shows after `keys` in a headless run, row by row as a terminal shows it in
+// colour: each glyph whose ink differs from its paper, blanks for the rest, trailing blanks
+// dropped.
+std::vector<std::string> HeadlessVisibleText(const std::string& keys) {
+  const std::string command =
+      std::string("'") + QUORVELIN + "' --no-sound --headless --keys '" + keys + "<Dump attr>'";
+  FILE* p = popen(command.c_str(), "r");
+  std::vector<std::string> lines;
+  if (!p) return {};
+  char buffer[1024];
+  bool started = false;
+  while (fgets(buffer, sizeof buffer, p)) {
+    std::string line(buffer);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.rfind("--- screen", 0) == 0) {
+      started = true;
+    } else if (started) {
+      lines.push_back(line);
+    }
+  }
+  pclose(p);
+  if (lines.size() < 50) return {};
+  std::vector<std::string> rows;
+  for (size_t y = 0; y < 25; ++y) {
+    // The text line's characters as UTF-8 sequences, one per cell.
+    std::vector<std::string> cells;
+    const std::string& text = lines[y];
+    for (size_t i = 0; i < text.size();) {
+      size_t n = 1;
+      while (i + n < text.size() && (static_cast<uint8_t>(text[i + n]) & 0xC0) == 0x80) ++n;
+      cells.push_back(text.substr(i, n));
+      i += n;
+    }
+    cells.resize(80, " ");
+    std::string row;
+    for (size_t x = 0; x < 80; ++x) {
+      const int attribute = std::stoi(lines[25 + y].substr(x * 2, 2), nullptr, 16);
+      const bool shows = (attribute & 15) != ((attribute >> 4) & 7);
+      row += shows ? cells[x] : " ";
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    rows.push_back(row);
+  }
+  return rows;
+}
 
 TEST(TerminalApp, AWholeApplicationTypedInAPty) {
   AppRun run(40);
@@ -121,6 +206,161 @@ TEST(TerminalApp, AWholeApplicationTypedInAPty) {
   // Credits on picture row 17, cursor on picture row 20: three rows further down.
   EXPECT_EQ(vt.CursorRow(), credits + 3);
   EXPECT_EQ(vt.CursorColumn(), 0);
+}
+
+TEST(TerminalApp, AWholeApplicationInAn80x24Terminal) {
+  // 24 rows: the screens' top row is left out, the menu line, the fields and the key hints on
+  // the bottom row stay in view.
+  AppRun run(24);
+  ASSERT_TRUE(run.WaitForScreen("1. Reviewer", 24));
+  ASSERT_TRUE(run.WaitForScreen("Which Position", 24));
+  run.pty->Type("2");
+  // The first field (picture row 2) is terminal row 0.
+  ASSERT_TRUE(run.WaitForField("F10 When Done", 0, 24)) << run.Dump(24);
+  {
+    terminal_test::VtermScreen vt(80, 24);
+    vt.Feed(run.pty->Output());
+    EXPECT_NE(vt.RowText(0).find("Handle / Alias:"), std::string::npos);
+    EXPECT_NE(vt.RowText(23).find("ESC To Cancel / F10 When Done"), std::string::npos);
+  }
+  run.pty->Type(std::string("Sable") + kEnter);
+  ASSERT_TRUE(run.WaitForField("Sable", 1, 24)) << run.Dump(24);
+  run.pty->Type(kF10);
+  ASSERT_TRUE(run.WaitForScreen("Letter Abbreviation", 24)) << run.Dump(24);
+  run.pty->Type(std::string("ab") + kEnter);
+  ASSERT_TRUE(run.WaitForScreen("We will contact you", 24)) << run.Dump(24);
+  ASSERT_EQ(run.TypeUntilExit("x"), 0) << run.Dump(24);
+  ASSERT_EQ(run.dir.Files(), std::vector<std::string>{"AB-COUR.APP"});
+  const std::string file = ReadFile(run.dir.path / "AB-COUR.APP");
+  EXPECT_NE(file.find("\"Sable\""), std::string::npos);
+  EXPECT_TRUE(tools::ptyharness::SameSettings(run.pty->Settings(), run.pty->InitialSettings()));
+}
+
+TEST(TerminalApp, CtrlZSuspendsAndFgCarriesOn) {
+  AppSetup setup;
+  setup.jobControl = true;
+  AppRun run(setup);
+  ASSERT_TRUE(run.WaitForScreen("1. Reviewer"));
+  run.pty->Type("1");
+  ASSERT_TRUE(run.WaitForField("F10 When Done", 1)) << run.Dump();
+  run.pty->Type("Vex");
+  ASSERT_TRUE(run.WaitForScreen("Handle / Alias: Vex"));
+  const size_t mark = run.pty->Output().size();
+  run.pty->Type("\x1a");
+  // The shell has the terminal back: normal screen, cursor shown, settings as the shell had them.
+  ASSERT_TRUE(run.pty->WaitForText("[job stopped]", 10s, mark)) << run.pty->Output().substr(mark);
+  EXPECT_TRUE(tools::ptyharness::SameSettings(run.pty->Settings(), run.pty->InitialSettings()));
+  {
+    terminal_test::VtermScreen vt(80, 25);
+    vt.Feed(run.pty->Output());
+    EXPECT_FALSE(vt.AltScreen());
+    EXPECT_TRUE(vt.CursorVisible());
+  }
+  const size_t stopped = run.pty->Output().size();
+  run.pty->Type("\r");  // fg
+  // The whole screen is drawn again and the field takes the next letters.
+  ASSERT_TRUE(run.pty->WaitFor(
+      [&](std::string_view output) {
+        terminal_test::VtermScreen vt(80, 25);
+        vt.Feed(output.substr(stopped));
+        return vt.RowText(0).find("REVIEWER SIGN-UP") != std::string::npos &&
+               vt.RowText(1).find("Handle / Alias: Vex") != std::string::npos &&
+               vt.RowText(24).find("F10 When Done") != std::string::npos;
+      },
+      10s))
+      << run.Dump();
+  run.pty->Type("a");
+  ASSERT_TRUE(run.WaitForScreen("Handle / Alias: Vexa"));
+  run.pty->Type("\x1b");
+  ASSERT_TRUE(run.WaitForScreen("1. Reviewer"));
+  run.pty->Type("\x1b");
+  ASSERT_TRUE(run.pty->WaitForText("[job ended 0]", 20s, stopped));
+  EXPECT_EQ(run.pty->WaitExit(10s), 0);
+  EXPECT_TRUE(tools::ptyharness::SameSettings(run.pty->Settings(), run.pty->InitialSettings()));
+}
+
+TEST(TerminalApp, NoColorKeepsEveryGlyphAndTheHighlight) {
+  // The menu as the headless run shows it: in a NO_COLOR terminal every glyph must be there,
+  // the divider lines whole.
+  const std::vector<std::string> menu = HeadlessVisibleText("<Pause 3000>");
+  ASSERT_EQ(menu.size(), 25u);
+  AppSetup setup;
+  setup.environment.push_back({"NO_COLOR", "1"});
+  AppRun run(setup);
+  const bool same = run.pty->WaitFor(
+      [&](std::string_view output) {
+        terminal_test::VtermScreen vt(80, 25);
+        vt.Feed(output);
+        for (int y = 0; y < 25; ++y) {
+          if (vt.RowText(y) != menu[static_cast<size_t>(y)]) return false;
+        }
+        // Once the palette has faded in, the selected position shows in reverse video.
+        return vt.At(4, 22).reverse;
+      },
+      10s);
+  ASSERT_TRUE(same) << run.Dump();
+  terminal_test::VtermScreen vt(80, 25);
+  vt.Feed(run.pty->Output());
+  const int menuRow = 22;
+  ASSERT_NE(vt.RowText(menuRow).find("1. Reviewer"), std::string::npos);
+  // The selected position stands out (reverse video); the others and the frame do not.
+  EXPECT_TRUE(vt.At(4, menuRow).reverse);
+  EXPECT_FALSE(vt.At(20, menuRow).reverse);
+  EXPECT_FALSE(vt.At(10, menuRow - 1).reverse);
+  for (int y = 0; y < 25; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      EXPECT_EQ(vt.At(x, y).fg, terminal_test::TermColour{}) << x << "," << y;
+      EXPECT_EQ(vt.At(x, y).bg, terminal_test::TermColour{}) << x << "," << y;
+    }
+  }
+  run.pty->Type("\x1b");
+  EXPECT_EQ(run.pty->WaitExit(20s), 0);
+}
+
+TEST(TerminalApp, TerminalsWithoutCursorAddressingGetOneLineAndExit2) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+  } cases[] = {
+      {"TERM=dumb", {{"TERM", "dumb"}}},
+      {"TERM unset", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppSetup setup;
+    setup.environment = c.environment;
+    AppRun run(setup);
+    EXPECT_EQ(run.pty->WaitExit(10s), 2);
+    const std::string& out = run.pty->Output();
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_NE(out.find("--window"), std::string::npos) << out;
+    // One line (the pty turns its line end into CR LF).
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+    EXPECT_TRUE(run.dir.Files().empty());
+  }
+}
+
+TEST(TerminalApp, BelowTheSmallestSizeKeysAreIgnoredUntilItIsLargeEnough) {
+  AppSetup setup;
+  setup.columns = 70;
+  setup.rows = 20;
+  AppRun run(setup);
+  ASSERT_TRUE(run.pty->WaitForText("at least 80 x 24", 10s));
+  // Unseen, "3" would pick the Coder form.
+  run.pty->Type("3");
+  ASSERT_TRUE(run.pty->WaitForText("ignored", 1s));
+  const size_t resized = run.pty->Output().size();
+  run.pty->Resize(80, 24);
+  run.columns = 80;
+  ASSERT_TRUE(run.pty->WaitForText("Reviewer", 10s, resized));
+  ASSERT_TRUE(run.WaitForScreen("1. Reviewer", 24)) << run.Dump(24);
+  run.pty->Type("1");
+  ASSERT_TRUE(run.WaitForField("BBSing & Writing Information", 0, 24)) << run.Dump(24);
+  run.pty->Type("\x1b");
+  ASSERT_TRUE(run.WaitForScreen("1. Reviewer", 24));
+  run.pty->Type("\x1b");
+  EXPECT_EQ(run.pty->WaitExit(20s), 0);
 }
 
 TEST(TerminalApp, SignalsInTheMiddleOfAFormLeaveNoFileAndTheTerminalRestored) {

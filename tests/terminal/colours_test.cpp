@@ -140,6 +140,22 @@ TEST(Colours, MonochromeUsesReverseAndBoldOnly) {
   EXPECT_EQ(out, "\x1b[0;7m");
 }
 
+TEST(Colours, MonochromeShowsEveryTextAttributeAndItsHighlight) {
+  // Every VGA ink on every VGA paper: an ink that differs from its paper shows (dark blue on
+  // black too), a paper that is not black is reverse video, bright ink is bold.
+  ColourMapper m(ColourMode::Monochrome);
+  for (int paper = 0; paper < 16; ++paper) {
+    for (int ink = 0; ink < 16; ++ink) {
+      bool visible = false;
+      const Pen pen = m.Map(host::terminal::VgaRgb(ink), host::terminal::VgaRgb(paper), visible);
+      EXPECT_EQ(visible, ink != paper) << ink << " on " << paper;
+      EXPECT_EQ(pen.paper, paper != 0 ? 1u : 0u) << ink << " on " << paper;
+      // Bright: a channel at full strength (VGA 9-15); light grey (7) and dark grey (8) are not.
+      EXPECT_EQ(pen.ink, ink != paper && ink >= 9 ? 1u : 0u) << ink << " on " << paper;
+    }
+  }
+}
+
 TEST(Glyphs, EveryCharacterIsOnePrintableGlyph) {
   const GlyphTable utf8(Charset::Utf8), raw(Charset::Cp437);
   for (int c = 0; c < 256; ++c) {

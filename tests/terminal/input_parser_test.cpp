@@ -42,6 +42,9 @@ std::string Describe(const std::vector<InputEvent>& events) {
       case InputEvent::Kind::DeviceAttributes:
         snprintf(buffer, sizeof buffer, "DA ");
         break;
+      case InputEvent::Kind::Suspend:
+        snprintf(buffer, sizeof buffer, "suspend %02X/%02X ", e.key.ascii, e.key.scan);
+        break;
     }
     s += buffer;
   }
@@ -274,6 +277,36 @@ TEST(InputParser, SgrMouseTracksButtonsAndPosition) {
 TEST(InputParser, X10MouseReports) {
   // CSI M, then button + 32, column + 32, row + 32.
   EXPECT_EQ(Describe(ParseWhole("\x1b[M !\"\x1b[M#!\"")), "mouse 1,2 b1 w0 mouse 1,2 b0 w0 ");
+}
+
+TEST(InputParser, CtrlZIsTheSuspendKeyInEveryEncoding) {
+  // The event carries Ctrl-Z as a key too, for hosts without job control.
+  const std::string suspend = "suspend 1A/2C ";
+  const struct {
+    const char* name;
+    std::string bytes;
+    Charset charset;
+    std::string want;
+  } cases[] = {
+      {"plain byte", "\x1a", Charset::Utf8, suspend},
+      {"raw CP437 byte", "\x1a", Charset::Cp437, suspend},
+      {"kitty", "\x1b[122;5u", Charset::Utf8, suspend},
+      {"kitty with shift", "\x1b[122;6u", Charset::Utf8, suspend},
+      {"modifyOtherKeys", "\x1b[27;5;122~", Charset::Utf8, suspend},
+      {"after a lone Esc", "\x1b\x1a", Charset::Utf8, "key 1B/01 " + suspend},
+      {"between letters",
+       "a\x1a"
+       "b",
+       Charset::Utf8, "key 61/1E " + suspend + "key 62/30 "},
+      // Ctrl-Alt-Z and a released Ctrl-Z are not the suspend key.
+      {"kitty Ctrl-Alt-Z", "\x1b[122;7u", Charset::Utf8, "key 00/2C "},
+      {"kitty release", "\x1b[122;5:3u", Charset::Utf8, ""},
+      {"Ctrl-Y", "\x19", Charset::Utf8, "key 19/15 "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Describe(ParseWhole(c.bytes, c.charset)), c.want) << c.name;
+    EXPECT_EQ(Describe(ParseBytewise(c.bytes, c.charset)), c.want) << c.name;
+  }
 }
 
 TEST(InputParser, TerminalAnswers) {

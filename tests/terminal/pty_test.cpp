@@ -18,13 +18,22 @@ using namespace std::chrono_literals;
 using tools::ptyharness::PtyOptions;
 using tools::ptyharness::PtySession;
 
-PtySession StartDemo(std::vector<std::string> arguments = {}, PtyOptions options = {}) {
+// The demo with the mouse on, so that every way out must switch mouse reporting off again.
+std::vector<std::string> DemoCommand(std::vector<std::string> arguments = {"--mouse"}) {
   std::vector<std::string> command = {TERMINAL_DEMO};
   command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+PtySession StartCommand(const std::vector<std::string>& command, PtyOptions options = {}) {
   options.setEnvironment.push_back({"TERM", "xterm-256color"});
   options.unsetEnvironment.push_back("COLORTERM");
   options.unsetEnvironment.push_back("NO_COLOR");
   return PtySession(command, options);
+}
+
+PtySession StartDemo(std::vector<std::string> arguments = {"--mouse"}, PtyOptions options = {}) {
+  return StartCommand(DemoCommand(std::move(arguments)), options);
 }
 
 // The screen as a terminal shows it after all the output so far.
@@ -51,7 +60,11 @@ void ExpectRestored(const PtySession& pty) {
   const size_t left = out.rfind("\x1b[?1049l");
   ASSERT_NE(left, std::string::npos);
   EXPECT_GT(left, out.rfind("\x1b[?1049h"));
-  EXPECT_GT(out.rfind("\x1b[?1003l"), out.rfind("\x1b[?1003h"));
+  if (const size_t mouseOn = out.rfind("\x1b[?1003h"); mouseOn != std::string::npos) {
+    const size_t mouseOff = out.rfind("\x1b[?1003l");
+    ASSERT_NE(mouseOff, std::string::npos);
+    EXPECT_GT(mouseOff, mouseOn);
+  }
   EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l"));
   EXPECT_GT(out.rfind("\x1b[?7h"), out.rfind("\x1b[?7l"));
   EXPECT_TRUE(tools::ptyharness::SameSettings(pty.Settings(), pty.InitialSettings()));
@@ -156,37 +169,51 @@ TEST(TerminalPty, TooSmallAsksToEnlargeAndCarriesOnWhenLargeEnough) {
   PtySession pty = StartDemo({}, options);
   ASSERT_TRUE(pty.WaitForText("Press a key... ", 5s));
   pty.Type("\r");
-  ASSERT_TRUE(pty.WaitForText("at least 80 x 25", 5s));
+  ASSERT_TRUE(pty.WaitForText("at least 80 x 24", 5s));
   EXPECT_EQ(pty.Output().find("Quorvelin terminal"), std::string::npos);
-  pty.Type("k");  // the program runs on meanwhile
+  // A key typed while the request shows is not seen by the program: it would act unseen.
+  pty.Type("k");
   pty.Resize(80, 25);
   ASSERT_TRUE(pty.WaitForText("Quorvelin terminal", 5s));
-  EXPECT_TRUE(WaitForScreen(pty, 14, 5, "256B  keys 1"));
+  pty.Type("m");
+  EXPECT_TRUE(WaitForScreen(pty, 14, 5, "326D  keys 1"));
   pty.Type("\x1b");
   EXPECT_EQ(pty.WaitExit(5s), 0);
   ExpectRestored(pty);
 }
 
 TEST(TerminalPty, SuspendGivesTheTerminalBackAndResumeRedraws) {
-  PtySession pty = StartDemo();
-  ReachScreen(pty);
-  const size_t mark = pty.Output().size();
-  pty.Signal(SIGTSTP);
-  ASSERT_TRUE(pty.WaitForText("\x1b[?1049l", 5s, mark));
-  std::this_thread::sleep_for(50ms);
-  EXPECT_TRUE(tools::ptyharness::SameSettings(pty.Settings(), pty.InitialSettings()));
-  const size_t stopped = pty.Output().size();
-  pty.Signal(SIGCONT);
-  ASSERT_TRUE(pty.WaitForText("\x1b[?1049h", 5s, stopped));
-  ASSERT_TRUE(pty.WaitForText("Quorvelin terminal", 5s, stopped));
-  EXPECT_FALSE(tools::ptyharness::SameSettings(pty.Settings(), pty.InitialSettings()));
-  pty.Type("\x1b");
-  EXPECT_EQ(pty.WaitExit(5s), 0);
-  ExpectRestored(pty);
+  // Ctrl-Z typed, and SIGTSTP sent from outside (kill -TSTP), under a shell with job control:
+  // the job stops with the terminal as the shell had it, and fg redraws everything.
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "Ctrl-Z" : "SIGTSTP");
+    PtySession pty = StartCommand(tools::ptyharness::UnderJobControl(DemoCommand()));
+    ReachScreen(pty);
+    const size_t mark = pty.Output().size();
+    if (typed) {
+      pty.Type("\x1a");
+    } else {
+      pty.SignalForeground(SIGTSTP);
+    }
+    ASSERT_TRUE(pty.WaitForText("[job stopped]", 5s, mark)) << pty.Output().substr(mark);
+    const std::string stopOutput = pty.Output().substr(mark);
+    EXPECT_NE(stopOutput.find("\x1b[?1049l"), std::string::npos);
+    EXPECT_LT(stopOutput.find("\x1b[?1049l"), stopOutput.find("[job stopped]"));
+    EXPECT_TRUE(tools::ptyharness::SameSettings(pty.Settings(), pty.InitialSettings()));
+    const size_t stopped = pty.Output().size();
+    pty.Type("\r");  // the shell's prompt: fg
+    ASSERT_TRUE(pty.WaitForText("\x1b[?1049h", 5s, stopped));
+    ASSERT_TRUE(pty.WaitForText("Quorvelin terminal", 5s, stopped));
+    EXPECT_FALSE(tools::ptyharness::SameSettings(pty.Settings(), pty.InitialSettings()));
+    pty.Type("\x1b");
+    ASSERT_TRUE(pty.WaitForText("[job ended 0]", 5s, stopped));
+    EXPECT_EQ(pty.WaitExit(5s), 0);
+    ExpectRestored(pty);
+  }
 }
 
 TEST(TerminalPty, Cp437CharsetSendsRawBytes) {
-  PtySession pty = StartDemo({"--charset", "cp437", "--no-mouse"});
+  PtySession pty = StartDemo({"--charset", "cp437"});
   ReachScreen(pty);
   const std::string& out = pty.Output();
   EXPECT_NE(out.find('\xB1'), std::string::npos);          // the border's shade, raw

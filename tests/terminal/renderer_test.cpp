@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "assets/screens.h"
 #include "pc/charset.h"
@@ -184,29 +187,52 @@ class RendererMatrix : public ::testing::TestWithParam<std::tuple<ColourMode, Ch
   }
 
   // The emulated terminal shows `p`: centred, margins blank in the default colours, the cursor
-  // where the picture has it and hidden when it is hidden.
+  // where the picture has it and hidden when it is hidden. A 24-row terminal shows rows 2-25, or
+  // rows 1-24 while the cursor is on row 1.
   void ExpectShows(const pc::Picture& p, const std::string& where) {
-    const int ox = (vt->Columns() - 80) / 2, oy = (vt->Rows() - 25) / 2;
     const int rowShift = p.rowScan * 2 > p.charHeight ? 1 : 0;
     const int columnShift = p.panPixels * 2 > p.charWidth ? 1 : 0;
+    const int shown = vt->Rows() >= 25 ? 25 : 24;
+    const bool cursorOnTop = p.cursor.visible && p.cursor.row - rowShift == 0 &&
+                             p.cursor.column - columnShift >= 0 &&
+                             p.cursor.column - columnShift < 80;
+    const int first = shown == 25 || cursorOnTop ? 0 : 1;
+    const int ox = (vt->Columns() - 80) / 2, oy = (vt->Rows() - shown) / 2;
     int failures = 0;
     for (int y = 0; y < vt->Rows() && failures < 5; ++y) {
       for (int x = 0; x < vt->Columns() && failures < 5; ++x) {
         const TermCell got = vt->At(x, y);
         const int sx = x - ox, sy = y - oy;
         std::string cellName = where + ": cell " + std::to_string(sx) + "," + std::to_string(sy);
-        if (sx < 0 || sx >= 80 || sy < 0 || sy >= 25) {
+        if (sx < 0 || sx >= 80 || sy < 0 || sy >= shown) {
           if (got.character != U' ' || !(got.bg == TermColour{})) {
             ADD_FAILURE() << where << ": margin cell " << x << "," << y << " not blank";
             ++failures;
           }
           continue;
         }
-        const pc::PictureCell& cell = p.At(sx + columnShift, sy + rowShift);
+        const pc::PictureCell& cell = p.At(sx + columnShift, first + sy + rowShift);
         const pc::Rgb ink = cell.Ink(p.blinkVisible);
         if (Mode() == ColourMode::Monochrome) {
-          if (!(got.fg == TermColour{}) || !(got.bg == TermColour{})) {
-            ADD_FAILURE() << cellName << ": colour in monochrome";
+          // Without colour every glyph that stands out from its paper still shows, and a paper
+          // that is clearly not black shows as reverse video (highlights, boxes).
+          auto most = [](int a, int b, int c) { return std::max(a, std::max(b, c)); };
+          const int contrast =
+              most(std::abs(ink.r - cell.background.r), std::abs(ink.g - cell.background.g),
+                   std::abs(ink.b - cell.background.b));
+          const int paperLevel = most(cell.background.r, cell.background.g, cell.background.b);
+          bool ok = got.fg == TermColour{} && got.bg == TermColour{};
+          if (BlankGlyph(cell.character) || contrast == 0) ok = ok && got.character == U' ';
+          if (!BlankGlyph(cell.character) && contrast >= 0x40) {
+            ok = ok && got.character == ExpectedGlyph(Chars(), cell.character);
+          }
+          if (paperLevel >= 0x80) ok = ok && got.reverse;
+          if (paperLevel < 0x20) ok = ok && !got.reverse;
+          if (!ok) {
+            ADD_FAILURE() << cellName << " (char " << int(cell.character) << " attr "
+                          << int(cell.attribute) << "): shows U+" << std::hex << int(got.character)
+                          << std::dec << (got.reverse ? " reverse" : "") << " fg "
+                          << got.fg.ToString() << " bg " << got.bg.ToString();
             ++failures;
           }
           continue;
@@ -233,8 +259,8 @@ class RendererMatrix : public ::testing::TestWithParam<std::tuple<ColourMode, Ch
         }
       }
     }
-    const int cx = p.cursor.column - columnShift, cy = p.cursor.row - rowShift;
-    const bool cursorShown = p.cursor.visible && cx >= 0 && cx < 80 && cy >= 0 && cy < 25;
+    const int cx = p.cursor.column - columnShift, cy = p.cursor.row - rowShift - first;
+    const bool cursorShown = p.cursor.visible && cx >= 0 && cx < 80 && cy >= 0 && cy < shown;
     EXPECT_EQ(vt->CursorVisible(), cursorShown) << where;
     if (cursorShown) {
       EXPECT_EQ(vt->CursorColumn(), ox + cx) << where;
@@ -340,12 +366,16 @@ TEST_P(RendererMatrix, ResizesRepaintCentredAndTooSmallAsksToEnlarge) {
   PresentAndCheck("80x25");
   Resize(101, 31);
   PresentAndCheck("101x31");
-  Resize(60, 20);
-  Present();
-  bool asked = false;
-  for (int y = 0; y < 20; ++y) asked = asked || vt->RowText(y).find("80 x 25") != std::string::npos;
-  EXPECT_TRUE(asked);
-  EXPECT_FALSE(vt->CursorVisible());
+  for (const auto& [columns, rows] : {std::pair{60, 20}, std::pair{79, 30}, std::pair{80, 23}}) {
+    Resize(columns, rows);
+    Present();
+    bool asked = false;
+    for (int y = 0; y < rows; ++y) {
+      asked = asked || vt->RowText(y).find("at least 80 x 24") != std::string::npos;
+    }
+    EXPECT_TRUE(asked) << columns << "x" << rows;
+    EXPECT_FALSE(vt->CursorVisible());
+  }
   // The program carries on while the terminal is too small; the new picture shows once it fits.
   stage.Decode(assets::CoderFormScreen, 1);
   EXPECT_EQ(Present(), "");
@@ -353,6 +383,38 @@ TEST_P(RendererMatrix, ResizesRepaintCentredAndTooSmallAsksToEnlarge) {
   PresentAndCheck("82x26");
   stage.Decode(assets::MainMenuScreen, 1);
   PresentAndCheck("82x26 new picture");
+}
+
+TEST_P(RendererMatrix, TwentyFourRowsLeaveOutTheTopRowUnlessTheCursorIsThere) {
+  Resize(80, 24);
+  // The form: its top frame row is left out, the fields and the key hints on the bottom row show.
+  stage.Decode(assets::CoderFormScreen, 1);
+  stage.cursor.SetCursorPos(35, 2);
+  stage.cursor.RestoreCursor();
+  PresentAndCheck("form, cursor in the first field");
+  EXPECT_NE(vt->RowText(23).find("F10 When Done"), std::string::npos);
+  // The cursor on the top row brings it into view and leaves out the bottom one; back again
+  // when it leaves.
+  stage.cursor.SetCursorPos(10, 1);
+  PresentAndCheck("cursor on the top row");
+  stage.cursor.SetCursorPos(10, 25);
+  PresentAndCheck("cursor on the bottom row");
+  // The menu slides in, every frame in 24 rows.
+  stage.cursor.HideCursor();
+  stage.Decode(assets::MainMenuScreen, 26);
+  int checked = 0;
+  stage.EveryFrame(stage.clock.Now() + 400 * pc::kMillisecond,
+                   [&] { PresentAndCheck("slide in, frame " + std::to_string(++checked)); });
+  stage.transitions.SlideIn();
+  PresentAndCheck("menu");
+  EXPECT_NE(vt->RowText(21).find("1. Reviewer"), std::string::npos);  // picture row 23
+  // A terminal grown to 25 rows shows all of them, shrunk to 24 again the 24.
+  Resize(80, 25);
+  PresentAndCheck("80x25");
+  Resize(80, 24);
+  PresentAndCheck("80x24 again");
+  Resize(84, 24);
+  PresentAndCheck("84x24");
 }
 
 TEST_P(RendererMatrix, SmoothScrollShowsAtRowGranularity) {

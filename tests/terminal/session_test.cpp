@@ -86,6 +86,8 @@ struct ProgramThread {
     options.inputFd = options.outputFd = pty.slave;
     options.handleSignals = false;
     options.colours = host::terminal::ColourMode::TrueColour;
+    // Whatever terminal the tests run in, the pty is a capable one.
+    if (!options.term) options.term = "xterm-256color";
     thread = std::thread([this, options, program = std::move(program)] {
       exitCode = host::terminal::RunInTerminal(options, program);
       done = true;
@@ -315,15 +317,20 @@ TEST(TerminalSession, HangUpEndsTheRunWith129) {
 TEST(TerminalSession, MouseMotionBecomesRelativeMotion) {
   Pty pty;
   std::vector<std::pair<int, int>> positions;
-  ProgramThread run(pty, [&](pc::Machine& m) {
-    m.Con().TextMode(3);
-    const uint64_t start = m.Mouse().Events();
-    while (m.Mouse().Events() < start + 2) m.WaitForInput();
-    positions.emplace_back(m.Mouse().X(), m.Mouse().Y());
-    while (m.Con().ReadKey() != 27) {
-    }
-    return 0;
-  });
+  TerminalOptions options;
+  options.mouse = true;
+  ProgramThread run(
+      pty,
+      [&](pc::Machine& m) {
+        m.Con().TextMode(3);
+        const uint64_t start = m.Mouse().Events();
+        while (m.Mouse().Events() < start + 2) m.WaitForInput();
+        positions.emplace_back(m.Mouse().X(), m.Mouse().Y());
+        while (m.Con().ReadKey() != 27) {
+        }
+        return 0;
+      },
+      options);
   std::string all;
   pty.ReadUntil("\x1b[?1006h", all);
   // First report fixes the position; then two columns right and one row down; then the left

@@ -2,7 +2,8 @@
 // benchmarks: a console line and a key read before the mode set, then a screen that shows the
 // last key and a counter, and an exit picture. Keys on the screen: Esc ends (exit 0), "c" crashes
 // (SIGSEGV), "x" throws, "b" makes a cell blink.
-//   terminal_demo [--no-mouse] [--charset cp437] [--colours MODE] [--idle]
+//   terminal_demo [--mouse] [--charset cp437] [--colours MODE] [--idle]
+// --mouse: mouse reporting on (the front end's default is off).
 // --idle: straight to the screen and then only a polling key wait, as the main menu's.
 
 #include <signal.h>
@@ -78,8 +79,8 @@ int main(int argc, char** argv) {
   bool idle = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--no-mouse") {
-      options.mouse = false;
+    if (a == "--mouse") {
+      options.mouse = true;
     } else if (a == "--charset" && i + 1 < argc) {
       options.charset = std::strcmp(argv[++i], "cp437") == 0 ? host::terminal::Charset::Cp437
                                                              : host::terminal::Charset::Utf8;
