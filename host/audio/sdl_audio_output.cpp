@@ -48,14 +48,14 @@ SdlAudioOutput::SdlAudioOutput(pc::Machine& machine, SdlAudioOptions options)
   Close();
   available_ = true;
   machine_.SetAudio(this);
-  machine_.SpeakerUnit().beforeChange = [this](uint32_t hz) {
-    if (hz != 0 && device_ == 0) Open(rate_ ? rate_ : options_.rate);
-  };
+}
+
+void SdlAudioOutput::SpeakerChanging(uint32_t hz) {
+  if (hz != 0 && device_ == 0) Open(rate_ ? rate_ : options_.rate);
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
   if (machine_.Audio() == this) machine_.SetAudio(nullptr);
-  if (available_) machine_.SpeakerUnit().beforeChange = nullptr;
   Close();
   if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -25,7 +25,7 @@
 namespace host::audio {
 
 struct SdlAudioOptions {
-  uint32_t rate = 18050;         // samples per second
+  uint32_t rate = 18050;  // samples per second
   // Samples per callback: 1024 is 57 ms at 18050 Hz, so the audio thread wakes 18 times a
   // second; level changes and the speaker still land within one block.
   uint16_t bufferSamples = 1024;
@@ -49,6 +49,8 @@ class SdlAudioOutput final : public pc::AudioOutput {
   // True when a device could be opened. The device itself is open only while music plays or the
   // speaker has sounded since: with nothing to play, no audio thread wakes the machine.
   bool Available() override { return available_; }
+  // Opens the device when the speaker starts to sound while nothing plays.
+  void SpeakerChanging(uint32_t hz) override;
   bool DeviceOpen() const { return device_ != 0; }
 
   // Why no device opened (SDL's message), empty when one did.

@@ -92,6 +92,10 @@ void Audio::Stop() {
   if (output_) output_->Stop();
 }
 
+void Audio::SpeakerChanging(uint32_t hz) {
+  if (output_) output_->SpeakerChanging(hz);
+}
+
 void Audio::Lock() {
   if (output_) output_->Lock();
 }

@@ -31,6 +31,7 @@ class Audio final : public pc::AudioOutput {
   void Lock() override;
   void Unlock() override;
   bool Available() override;
+  void SpeakerChanging(uint32_t hz) override;
 
  private:
   pc::AudioOutput* Output();
