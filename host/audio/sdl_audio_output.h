@@ -25,7 +25,7 @@
 namespace host::audio {
 
 struct SdlAudioOptions {
-  uint32_t rate = 18050;  // samples per second
+  uint32_t rate = 18050;         // samples per second
   // Samples per callback: 1024 is 57 ms at 18050 Hz, so the audio thread wakes 18 times a
   // second; level changes and the speaker still land within one block.
   uint16_t bufferSamples = 1024;
