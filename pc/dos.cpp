@@ -60,7 +60,8 @@ uint16_t DosErrorFromErrno(int err) {
   }
 }
 
-Dos::Dos(std::filesystem::path directory) : directory_(std::move(directory)) {}
+Dos::Dos(std::filesystem::path directory, DosHooks hooks)
+    : directory_(std::move(directory)), hooks_(std::move(hooks)) {}
 
 std::optional<std::filesystem::path> Dos::Resolve(std::string_view name) const {
   // Only plain names in the current directory: no separators, drives, or parent references,
@@ -74,8 +75,8 @@ std::optional<std::filesystem::path> Dos::Resolve(std::string_view name) const {
 }
 
 uint16_t Dos::Injected(DosOperation operation, std::string_view name) {
-  if (!faultHook) return dos_error::kNone;
-  const uint16_t error = faultHook(operation, name);
+  if (!hooks_.fault) return dos_error::kNone;
+  const uint16_t error = hooks_.fault(operation, name);
   if (error != dos_error::kNone) hostReason_ = "injected fault";
   return error;
 }

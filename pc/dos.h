@@ -33,9 +33,17 @@ std::string_view DosErrorName(uint16_t error);
 
 enum class DosOperation { Create, Write, Close, Rename, Delete };
 
+struct DosHooks {
+  // Fault injection for tests: called before every file operation with its name (for Write and
+  // Close the name the handle was created with); a non-zero result fails the operation with
+  // that error number without touching the host.
+  std::function<uint16_t(DosOperation, std::string_view name)> fault{};
+};
+
 class Dos {
  public:
-  explicit Dos(std::filesystem::path directory = std::filesystem::current_path());
+  explicit Dos(std::filesystem::path directory = std::filesystem::current_path(),
+               DosHooks hooks = {});
 
   const std::filesystem::path& Directory() const { return directory_; }
   void SetDirectory(std::filesystem::path directory) { directory_ = std::move(directory); }
@@ -58,11 +66,6 @@ class Dos {
   uint16_t Delete(std::string_view name);
   bool Exists(std::string_view name) const;
   const std::string& HostReason() const { return hostReason_; }
-
-  // Fault injection for tests: called before every file operation with its name (for Write and
-  // Close the name the handle was created with); a non-zero result fails the operation with
-  // that error number without touching the host.
-  std::function<uint16_t(DosOperation, std::string_view name)> faultHook;
 
   // Free bytes on the current drive; negative when the drive cannot be read. DOS reports at most
   // 65535 clusters of 32 KiB, so the figure is capped at 2 GiB - 32 KiB as DOS would report it.
@@ -93,6 +96,7 @@ class Dos {
   std::optional<std::filesystem::path> Resolve(std::string_view name) const;
 
   std::filesystem::path directory_;
+  DosHooks hooks_;
   std::map<int, OpenFile> files_;
   int nextHandle_ = 5;  // 0-4 are the standard devices
   std::string hostReason_;

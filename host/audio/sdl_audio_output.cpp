@@ -42,14 +42,10 @@ SdlAudioOutput::SdlAudioOutput(pc::Machine& machine, SdlAudioOptions options)
   Close();
   available_ = true;
   machine_.SetAudio(this);
-  if (options_.speakerHook) {
-    machine_.SpeakerUnit().beforeChange = [this](uint32_t hz) { SpeakerChanging(hz); };
-  }
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
   if (machine_.Audio() == this) machine_.SetAudio(nullptr);
-  if (available_ && options_.speakerHook) machine_.SpeakerUnit().beforeChange = nullptr;
   Close();
 }
 

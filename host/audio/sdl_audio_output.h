@@ -30,9 +30,6 @@ struct SdlAudioOptions {
   // second while a device is open (SDL may convert to the device's own rate and block size
   // behind it); level changes and the speaker still land within one block.
   uint16_t bufferSamples = 1024;
-  // Whether the output takes the machine's speaker hook itself (SpeakerChanging); the plug-in's
-  // loader keeps the hook and passes the changes on instead.
-  bool speakerHook = true;
 };
 
 class SdlAudioOutput final : public pc::AudioOutput {
@@ -54,8 +51,8 @@ class SdlAudioOutput final : public pc::AudioOutput {
   // only while music plays or the speaker has sounded since: with nothing to play, no audio
   // thread (nor SDL's hot-plug thread) wakes the machine.
   bool Available() override { return available_; }
-  // The speaker is about to change to `hz` (0 = silent): opens the device when it starts to sound.
-  void SpeakerChanging(uint32_t hz);
+  // Opens the device when the speaker starts to sound while nothing plays.
+  void SpeakerChanging(uint32_t hz) override;
   bool DeviceOpen() const { return device_ != 0; }
 
   // Why no device opened (SDL's message), empty when one did.

@@ -14,18 +14,11 @@ __attribute__((visibility("default"))) int QuorvelinRunInWindow(
 }
 
 __attribute__((visibility("default"))) pc::AudioOutput* QuorvelinOpenAudio(pc::Machine* machine) {
-  host::audio::SdlAudioOptions options;
-  options.speakerHook = false;
-  return new host::audio::SdlAudioOutput(*machine, options);
+  return new host::audio::SdlAudioOutput(*machine, host::audio::SdlAudioOptions{});
 }
 
 __attribute__((visibility("default"))) void QuorvelinCloseAudio(pc::AudioOutput* audio) {
   delete audio;
-}
-
-__attribute__((visibility("default"))) void QuorvelinAudioSpeaker(pc::AudioOutput* audio,
-                                                                  uint32_t hz) {
-  static_cast<host::audio::SdlAudioOutput*>(audio)->SpeakerChanging(hz);
 }
 
 }  // extern "C"

@@ -13,9 +13,8 @@ extern "C" {
 using QuorvelinRunInWindowFn = int (*)(const host::window::WindowOptions*,
                                        const std::function<int(pc::Machine&)>*,
                                        const pc::MachineOptions*);
-// The machine's audio output: it becomes machine->Audio() when a device opened. It leaves the
-// machine's speaker hook to the loader, which passes each change on through the third function.
+// The machine's audio output: it becomes machine->Audio() when a device opened; the loader's own
+// output stays in front of it and passes every call on, speaker changes included.
 using QuorvelinOpenAudioFn = pc::AudioOutput* (*)(pc::Machine*);
 using QuorvelinCloseAudioFn = void (*)(pc::AudioOutput*);
-using QuorvelinAudioSpeakerFn = void (*)(pc::AudioOutput*, uint32_t hz);
 }

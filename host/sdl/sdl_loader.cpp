@@ -61,14 +61,10 @@ Audio::Audio(pc::Machine& machine, std::optional<bool> present)
       present_(present.value_or(
           audio::SoundDevicePresent(audio::SoundProbeEnvironment::FromProcess()))) {
   machine_.SetAudio(this);
-  if (present_) {
-    machine_.SpeakerUnit().beforeChange = [this](uint32_t hz) { SpeakerChanging(hz); };
-  }
 }
 
 Audio::~Audio() {
   if (machine_.Audio() == this || machine_.Audio() == output_) machine_.SetAudio(nullptr);
-  if (present_) machine_.SpeakerUnit().beforeChange = nullptr;
   if (!output_) return;
   std::string error;
   if (auto close = Symbol<QuorvelinCloseAudioFn>("QuorvelinCloseAudio", error)) close(output_);
@@ -77,7 +73,7 @@ Audio::~Audio() {
 void Audio::SpeakerChanging(uint32_t hz) {
   // A silent speaker needs no device: only a sounding one loads the plug-in.
   if (hz == 0 && !output_) return;
-  if (Output() && speaker_) speaker_(output_, hz);
+  if (Output()) output_->SpeakerChanging(hz);
 }
 
 pc::AudioOutput* Audio::Output() {
@@ -86,7 +82,6 @@ pc::AudioOutput* Audio::Output() {
     std::string error;
     if (auto open = Symbol<QuorvelinOpenAudioFn>("QuorvelinOpenAudio", error)) {
       output_ = open(&machine_);
-      speaker_ = Symbol<QuorvelinAudioSpeakerFn>("QuorvelinAudioSpeaker", error);
     }
     // The real output registers itself with the machine when its device opened; the machine
     // keeps talking to this object, which passes every call on.

@@ -34,14 +34,13 @@ class Audio final : public pc::AudioOutput {
   void Lock() override;
   void Unlock() override;
   bool Available() override;
+  void SpeakerChanging(uint32_t hz) override;
 
  private:
   pc::AudioOutput* Output();
-  void SpeakerChanging(uint32_t hz);
   pc::Machine& machine_;
   bool present_;
   pc::AudioOutput* output_ = nullptr;
-  void (*speaker_)(pc::AudioOutput*, uint32_t) = nullptr;
   bool tried_ = false;
 };
 

@@ -24,6 +24,7 @@ int RunInTerminal(const TerminalOptions& options, const std::function<int(pc::Ma
   }
   TerminalSession session(options);
   session.Start();
+  session.ObserveConsole(machineOptions.hooks.console);
   // The machine holds the PC's whole megabyte: on the heap, not the stack.
   auto machine = std::make_unique<pc::Machine>(session, std::move(machineOptions));
   session.Attach(*machine);

@@ -72,10 +72,11 @@ void TerminalSession::Start() {
   UpdateEmergency();
 }
 
-void TerminalSession::Attach(pc::Machine& machine) {
-  machine_ = &machine;
-  machine.Con().onWrite = [this](std::string_view text) { ConsoleWrite(text); };
+void TerminalSession::ObserveConsole(pc::ConsoleHooks& hooks) {
+  hooks.writeObservers.push_back([this](std::string_view text) { ConsoleWrite(text); });
 }
+
+void TerminalSession::Attach(pc::Machine& machine) { machine_ = &machine; }
 
 pc::Nanos TerminalSession::Now() { return Monotonic() - epoch_; }
 

@@ -35,8 +35,10 @@ class TerminalSession : public pc::Clock {
 
   // Raw mode and signal handlers. Prints nothing.
   void Start();
-  // The machine this clock drives; its console is shown as lines until the first mode set. The
-  // machine must not outlive the session (its console observer calls the session).
+  // Adds the session's observer to the hooks of the machine to be made: its console is shown as
+  // lines until the first mode set. The machine must not outlive the session.
+  void ObserveConsole(pc::ConsoleHooks& hooks);
+  // The machine this clock drives.
   void Attach(pc::Machine& machine);
   // Ends the run: leaves the alternate screen, prints the final picture when asked to (and the
   // program got as far as setting a mode), restores the terminal. Never throws.

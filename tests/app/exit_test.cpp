@@ -104,6 +104,7 @@ TEST(Teardown, EveryWayOutRunsIt) {
     std::string script;
     int exitCode;
     bool musicStarted;
+    std::function<uint16_t(pc::DosOperation, std::string_view)> fault = {};
   };
   const Case cases[] = {
       {"Esc in the menu", {}, "<Esc>", 0, true},
@@ -115,13 +116,10 @@ TEST(Teardown, EveryWayOutRunsIt) {
          m.ConventionalHeap().Allocate(m.ConventionalHeap().FreeBytes() - 3500);
        },
        "<Enter>", 203, false},
-      {"the file cannot be written",
-       [](pc::Machine& m) {
-         m.DosServices().faultHook = [](pc::DosOperation op, std::string_view) -> uint16_t {
-           return op == pc::DosOperation::Create ? pc::dos_error::kAccessDenied : 0;
-         };
-       },
-       "3<F10>ab<Enter>", pc::dos_error::kAccessDenied, true},
+      {"the file cannot be written", {}, "3<F10>ab<Enter>", pc::dos_error::kAccessDenied, true,
+       [](pc::DosOperation op, std::string_view) -> uint16_t {
+         return op == pc::DosOperation::Create ? pc::dos_error::kAccessDenied : 0;
+       }},
       {"the script runs out in a form", {}, "3abc", 0, true},
   };
   for (const Case& c : cases) {
@@ -129,6 +127,7 @@ TEST(Teardown, EveryWayOutRunsIt) {
     Harness h;
     h.sound.detectResult = 0;
     h.settings.SoundAnswer = 'Y';
+    h.hooks.dos.fault = c.fault;
     uint32_t heapBefore = 0;  // what the set-up left for the program
     h.setup = [&](pc::Machine& m) {
       if (c.setup) c.setup(m);

@@ -117,10 +117,12 @@ Outcome Harness::Run(const Script& script) {
   options.dumpAtExit = true;
   pc::MachineOptions machineOptions;
   machineOptions.directory = directory;
+  machineOptions.hooks = hooks;
+  machineOptions.hooks.console.writeObservers.push_back(
+      [&outcome](std::string_view text) { outcome.console += text; });
   auto result = host::headless::RunHeadless(
       options,
       [&](pc::Machine& machine) {
-        machine.Con().onWrite = [&outcome](std::string_view text) { outcome.console += text; };
         if (setup) setup(machine);
         app::Program program(machine, settings, sound, resources);
         const app::RunResult run = program.Run();
@@ -165,36 +167,30 @@ std::string Golden(const std::string& name) {
   return buffer.str();
 }
 
-void PretendWindows(pc::Machine& machine) {
-  machine.serviceOverride = [](uint8_t number, pc::Registers& r) {
-    if (number == 0x2F && r.AX == 0x1600) {
-      r.AX = 0x0003;  // enhanced-mode Windows 3
-      return true;
-    }
-    return false;
-  };
+bool PretendWindows(uint8_t number, pc::Registers& r) {
+  if (number == 0x2F && r.AX == 0x1600) {
+    r.AX = 0x0003;  // enhanced-mode Windows 3
+    return true;
+  }
+  return false;
 }
 
-void PretendMultitasker(pc::Machine& machine) {
-  machine.serviceOverride = [](uint8_t number, pc::Registers& r) {
-    if (number == 0x21 && r.AX == 0x3000) {
-      r.AX = 0x0014;  // OS/2 2.x: DOS major version 20
-      return true;
-    }
-    return false;
-  };
+bool PretendMultitasker(uint8_t number, pc::Registers& r) {
+  if (number == 0x21 && r.AX == 0x3000) {
+    r.AX = 0x0014;  // OS/2 2.x: DOS major version 20
+    return true;
+  }
+  return false;
 }
 
-void PretendTaskSwitcher(pc::Machine& machine) {
-  machine.serviceOverride = [](uint8_t number, pc::Registers& r) {
-    if (number == 0x2F && r.AX == 0x4B02) {
-      r.AX = 0;
-      r.ES = 0x1234;
-      r.DI = 0x0010;
-      return true;
-    }
-    return false;
-  };
+bool PretendTaskSwitcher(uint8_t number, pc::Registers& r) {
+  if (number == 0x2F && r.AX == 0x4B02) {
+    r.AX = 0;
+    r.ES = 0x1234;
+    r.DI = 0x0010;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace app_test

@@ -43,13 +43,18 @@ struct KitRun {
     host::headless::HeadlessOptions options;
     options.script = script.Items();
     options.dumpAtExit = true;
-    auto result = host::headless::RunHeadless(options, [&](pc::Machine& machine) {
-      machine.SetAudio(&audio);
-      machine.Con().onWrite = [this](std::string_view text) { out.console += text; };
-      const app::RunResult run = app::RunQuorvelin(machine, settings);
-      out.report = run.report;
-      return run.exitCode;
-    });
+    pc::MachineOptions machineOptions;
+    machineOptions.hooks.console.writeObservers.push_back(
+        [this](std::string_view text) { out.console += text; });
+    auto result = host::headless::RunHeadless(
+        options,
+        [&](pc::Machine& machine) {
+          machine.SetAudio(&audio);
+          const app::RunResult run = app::RunQuorvelin(machine, settings);
+          out.report = run.report;
+          return run.exitCode;
+        },
+        machineOptions);
     out.exitCode = result.exitCode;
     out.scriptExhausted = result.scriptExhausted;
     for (const auto& dump : result.dumps) out.screens.push_back(ParseDump(dump));
@@ -94,13 +99,13 @@ TEST(RealSoundKit, TheMusicStopsBeforeAWriteErrorIsReported) {
   const fs::path dir = mkdtemp(pattern.data());
   pc::MachineOptions machineOptions;
   machineOptions.directory = dir;
+  machineOptions.hooks.dos.fault = [](pc::DosOperation op, std::string_view) -> uint16_t {
+    return op == pc::DosOperation::Write ? 101 : 0;
+  };
   auto result = host::headless::RunHeadless(
       options,
       [&](pc::Machine& machine) {
         machine.SetAudio(&audio);
-        machine.DosServices().faultHook = [](pc::DosOperation op, std::string_view) -> uint16_t {
-          return op == pc::DosOperation::Write ? 101 : 0;
-        };
         const app::RunResult run = app::RunQuorvelin(machine, settings);
         report = run.report;
         return run.exitCode;

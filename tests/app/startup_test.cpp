@@ -95,7 +95,7 @@ TEST(ModuleBlock, NoRoomIsTheHeapErrorBeforeAnythingIsDrawn) {
 // The sound decision table: environment, card, keys -> console text, result, kit calls.
 struct SoundCase {
   const char* name;
-  void (*environment)(pc::Machine&);
+  bool (*environment)(uint8_t number, pc::Registers& r);  // the machine's service hook
   uint16_t detect;
   std::optional<char> answer;  // --sound / --no-sound
   Script keys;
@@ -103,7 +103,7 @@ struct SoundCase {
   bool available;
 };
 
-void PlainDos(pc::Machine&) {}
+bool PlainDos(uint8_t, pc::Registers&) { return false; }
 
 const std::string kPlainPrompt = "\r\nSound Blaster Found, Do You Wish To Use It? <Y/n> ";
 const std::string kUnsafePrompt =
@@ -140,7 +140,7 @@ TEST_P(SoundDecision, FollowsTheTable) {
   h.sound.detectResult = c.detect;
   h.sound.levels = {0x1234, 0xAB56};
   h.settings.SoundAnswer = c.answer;
-  h.setup = c.environment;
+  h.hooks.service = c.environment;
   bool available = !c.available;
   uint8_t volume = 0, amplification = 0;
   h.inspect = [&](pc::Machine&, app::Program& p) {
@@ -172,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundDecision, ::testing::ValuesIn(kSoundCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SoundDecision, WindowsPausesFor170Milliseconds) {
-  auto menuReadyAt = [](void (*environment)(pc::Machine&)) {
+  auto menuReadyAt = [](bool (*environment)(uint8_t, pc::Registers&)) {
     Harness h;
-    h.setup = environment;
+    h.hooks.service = environment;
     const Outcome out = h.Run(Script("<Dump>"));
     EXPECT_EQ(out.screens.size(), 1u);
     return out.screens.empty() ? 0 : out.screens[0].ms;

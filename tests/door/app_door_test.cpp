@@ -171,15 +171,13 @@ TEST(DoorProgram, AFileSavedMeanwhileByAnotherNodeIsKept) {
   Harness h;
   DoorMode(h, "Vesk", 3);
   std::vector<std::string> creates;
-  h.setup = [&](pc::Machine& machine) {
-    machine.DosServices().faultHook = [&, dir = h.directory](pc::DosOperation op,
-                                                             std::string_view name) -> uint16_t {
-      if (op == pc::DosOperation::Create) creates.emplace_back(name);
-      if (op == pc::DosOperation::Close) {
-        std::ofstream(dir / "AB-CODE.APP", std::ios::binary) << "node 5's application";
-      }
-      return 0;
-    };
+  h.hooks.dos.fault = [&, dir = h.directory](pc::DosOperation op,
+                                             std::string_view name) -> uint16_t {
+    if (op == pc::DosOperation::Create) creates.emplace_back(name);
+    if (op == pc::DosOperation::Close) {
+      std::ofstream(dir / "AB-CODE.APP", std::ios::binary) << "node 5's application";
+    }
+    return 0;
   };
   const Outcome out = RunScript(h, "3" + kForm);
   EXPECT_EQ(out.exitCode, 0) << out.report;

@@ -112,15 +112,15 @@ InProcessRun RunInProcess(const fs::path& directory, std::string_view script,
   options.script = std::move(parsed.items);
   pc::MachineOptions machineOptions;
   machineOptions.directory = directory;
+  machineOptions.hooks.dos.fault = [&](pc::DosOperation op, std::string_view name) {
+    run.calls.push_back({op, std::string(name)});
+    return fault ? fault(run.calls.back(), run.calls.size() - 1) : uint16_t{0};
+  };
   host::headless::RunHeadless(
       options,
       [&](pc::Machine& machine) {
         RecordingAudio audio;
         machine.SetAudio(&audio);
-        machine.DosServices().faultHook = [&](pc::DosOperation op, std::string_view name) {
-          run.calls.push_back({op, std::string(name)});
-          return fault ? fault(run.calls.back(), run.calls.size() - 1) : uint16_t{0};
-        };
         const app::RunResult result = app::RunQuorvelin(machine, settings);
         run.exitCode = result.exitCode;
         run.report = result.report;

@@ -59,10 +59,9 @@ TEST_F(DosTest, HostErrorsBecomeDosErrorNumbers) {
 }
 
 TEST_F(DosTest, FaultHookFailsTheChosenOperation) {
-  pc::Dos dos(dir);
-  dos.faultHook = [](pc::DosOperation op, std::string_view) {
-    return op == pc::DosOperation::Write ? pc::dos_error::kDiskWriteError : uint16_t{0};
-  };
+  pc::Dos dos(dir, {.fault = [](pc::DosOperation op, std::string_view) {
+                return op == pc::DosOperation::Write ? pc::dos_error::kDiskWriteError : uint16_t{0};
+              }});
   int h = -1;
   ASSERT_EQ(dos.Create("F.APP", h), 0);
   const uint8_t byte = 'x';
