@@ -11,14 +11,17 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: run test build fuzz setup-run setup-test test-normal test-sanitize bench format
 
-# Quiet once built: the configure output shows only when it fails, and the build (Ninja's status
-# line) only when there is something to build.
+# Quiet once built: the configure output shows only when it fails; the first build shows Ninja's
+# status line, and a later one its steps only when there is something to rebuild.
 run: setup-run
 	@[ -f $(BUILD)/build.ninja ] || echo "Configuring the build in $(BUILD)/ ..."
 	@out=$$(cmake -S . -B $(BUILD) -G Ninja 2>&1) || { echo "$$out"; exit 1; }
-	@if ! ninja -C $(BUILD) -n quorvelin 2>/dev/null | grep -q '^ninja: no work to do'; then \
+	@if [ ! -x $(BUILD)/quorvelin ]; then \
 	  echo "Building quorvelin (the first build takes a few minutes) ..."; \
 	  cmake --build $(BUILD) --target quorvelin || exit 1; \
+	else \
+	  bash -o pipefail -c 'cmake --build $(BUILD) --target quorvelin | \
+	    awk "!/Re-checking globbed directories|^ninja: no work to do/ { print; fflush() }"' || exit 1; \
 	fi
 	@./$(BUILD)/quorvelin $(ARGS)
 

@@ -97,6 +97,13 @@ DoorOptions MakeDoorOptions(const DropFile& drop, const DoorConnection& connecti
   return options;
 }
 
+std::string NotSavedMessage(int exitCode) {
+  if (exitCode <= 0) return {};
+  if (exitCode > 128 && terminal::SignalWatch::IsTerminating(exitCode - 128)) return {};
+  return "\r\n" + std::string(kMessageStart) + "The application could not be saved (error " +
+         std::to_string(exitCode) + "). Please tell the sysop." + kMessageEnd;
+}
+
 std::string EndMessage(EndReason reason, const SessionLimits& limits) {
   switch (reason) {
     case EndReason::TimeUp:
@@ -145,10 +152,8 @@ DoorResult RunDoor(const DoorOptions& options, const std::function<int(pc::Machi
   switch (result.reason) {
     case EndReason::ProgramEnded:
       // A run-time error (the file could not be written): the caller should know it is not saved.
-      if (result.exitCode > 0 && result.exitCode < 128) {
-        caller.SendToCaller(
-            "\r\n" + std::string(kMessageStart) + "The application could not be saved (error " +
-            std::to_string(result.exitCode) + "). Please tell the sysop." + kMessageEnd);
+      if (const std::string message = NotSavedMessage(result.exitCode); !message.empty()) {
+        caller.SendToCaller(message);
       }
       break;
     case EndReason::CarrierLost:

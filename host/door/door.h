@@ -53,6 +53,11 @@ DoorOptions MakeDoorOptions(const DropFile& drop, const DoorConnection& connecti
 // whole minutes when it is some, else in whole seconds); empty for the other reasons.
 std::string EndMessage(EndReason reason, const SessionLimits& limits);
 
+// What the caller reads when the program itself ended with `exitCode` (the file could not be
+// written: a DOS error number, however large, or the disk-space halt); empty for an orderly end
+// and for a signal that ended the session (128 + n).
+std::string NotSavedMessage(int exitCode);
+
 struct DoorResult {
   int exitCode = 0;
   EndReason reason = EndReason::ProgramEnded;

@@ -18,6 +18,7 @@ using host::door::EndMessage;
 using host::door::EndReason;
 using host::door::LimitsFromMinutes;
 using host::door::LimitWatch;
+using host::door::NotSavedMessage;
 using host::door::SessionLimits;
 using host::door::SessionTime;
 
@@ -191,6 +192,26 @@ TEST(SessionLimits, TheMessageTheCallerReads) {
   for (const Case& c : cases) {
     EXPECT_EQ(EndMessage(c.reason, LimitsFromMinutes(30, std::nullopt, c.idleMinutes)), c.message)
         << c.what;
+  }
+}
+
+// The caller hears that the file was not saved for every code the program ends with itself, DOS
+// error numbers above 128 included (150: write protected), and for no signal that ended it.
+TEST(DoorMessages, NotSavedForEveryProgramErrorAndNoSignal) {
+  const std::string start = "\r\n\x1b[0m\x1b[2J\x1b[H\x1b[0;1;37m", end = "\x1b[0m\r\n";
+  const struct {
+    int exitCode;
+    bool told;
+  } cases[] = {{0, false},  {1, true},    {3, true},    {5, true},    {101, true}, {150, true},
+               {203, true}, {129, false}, {130, false}, {131, false}, {143, false}};
+  for (const auto& c : cases) {
+    const std::string message = NotSavedMessage(c.exitCode);
+    if (c.told) {
+      EXPECT_EQ(message, start + "The application could not be saved (error " +
+                             std::to_string(c.exitCode) + "). Please tell the sysop." + end);
+    } else {
+      EXPECT_EQ(message, "") << c.exitCode;
+    }
   }
 }
 
