@@ -82,13 +82,13 @@ void FramePacer::Showing(Phases phases) { phaseFrame_ = NextPhaseChange(formedFr
 pc::Nanos FramePacer::NextLook(pc::Nanos now) const {
   if (Due(now) != Look::None) return now;
   if (retraceSnapshot_) return DisplayStart(*retraceFrame_ + 1);
-  uint64_t frame = FirstRetraceAfter(now);
-  if (changes_ == changesAtRetrace_) {
-    if (!phaseFrame_) return pc::kForever;
-    // The retrace before the frame that shows the new phase.
-    frame = std::max(frame, *phaseFrame_ - 1);
-  }
-  return RetraceStart(frame);
+  const uint64_t frame = FirstRetraceAfter(now);
+  if (changes_ != changesAtRetrace_) return RetraceStart(frame);
+  if (!phaseFrame_) return pc::kForever;
+  // Only a phase is due. The program has not run since the last retrace snapshot, so the cells
+  // are what they were then: both snapshots can wait for the display start of the frame that
+  // shows the new phase, one wake-up instead of two.
+  return DisplayStart(std::max(frame, *phaseFrame_ - 1) + 1);
 }
 
 }  // namespace host::pacing
