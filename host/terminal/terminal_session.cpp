@@ -128,11 +128,9 @@ void TerminalSession::ConsoleWrite(std::string_view cp437) {
     }
   }
   if (out.empty()) return;
-  // What was written is in the terminal's own colours until the next look redraws it.
-  if (!consoleInks_.empty()) {
-    out.insert(0, "\x1b[0m");
-    consoleInks_.clear();
-  }
+  // What was written is in the terminal's own colours (every redraw ends with the pen reset): if
+  // the lines have been recoloured, the next look redraws them all.
+  if (!consoleInks_.empty()) consoleInks_.assign(1, kUnknownColour);
   Send(out);
 }
 
@@ -167,7 +165,6 @@ void TerminalSession::EnterScreen() {
     s += "\x1b[?u\x1b[c";
     keyboardQueried_ = true;
   }
-  if (!consoleInks_.empty()) s.insert(0, "\x1b[0m");
   phase_ = Phase::Screen;
   UpdateEmergency();
   renderer_.Invalidate();
@@ -433,9 +430,6 @@ void TerminalSession::WaitUntil(pc::Nanos deadline, bool wakeOnInput) {
       if (late <= kMaxLateness && lag_ + late <= kMaxLag) {
         lag_ += late;
         now = deadline;
-      } else {
-        lag_ = 0;
-        now = Now();
       }
     }
     // The machine is idle here: the state the program left is the state at `now`, even when the
