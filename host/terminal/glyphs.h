@@ -16,6 +16,9 @@ namespace host::terminal {
 
 enum class Charset { Utf8, Cp437 };
 
+// CP437 characters that draw nothing: NUL, space and the no-break space.
+constexpr bool IsBlankGlyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
+
 class GlyphTable {
  public:
   explicit GlyphTable(Charset charset);

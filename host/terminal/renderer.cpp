@@ -8,9 +8,6 @@ namespace host::terminal {
 
 namespace {
 
-// CP437 characters that draw nothing: NUL, space and the no-break space.
-constexpr bool IsBlankGlyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
-
 // Bytes of CSI n <final>, with n left out when it is 1 (the default).
 int CsiCost(int n) { return 3 + (n > 1 ? DecimalLength(static_cast<unsigned>(n)) : 0); }
 
@@ -527,11 +524,13 @@ void Renderer::PlaceCursor(const pc::Picture& picture) {
     return;
   }
   MoveTo(originColumn_ + x, originRow_ + y);
-  // The VGA cursor is a band of scan lines and always blinks: a band of at least half the cell
-  // is a block, one in the lower half an underline, a thin one higher up a bar.
+  // The VGA cursor is a band of scan lines and always blinks: a band of about half the cell or
+  // more is a block, a thinner one in the lower half an underline, one higher up a bar. "About":
+  // the BIOS's half-cell cursor leaves a 16-line cell's last line free (lines 8-14, the insert
+  // cursor), so one line short of half still counts.
   const int h = std::max(1, picture.charHeight);
   const int thickness = c.endLine - c.startLine + 1;
-  const int style = thickness * 2 >= h ? 1 : (c.startLine * 2 >= h ? 3 : 5);
+  const int style = (thickness + 1) * 2 >= h ? 1 : (c.startLine * 2 >= h ? 3 : 5);
   if (options_.cursorShape && style != cursorStyle_) {
     Put("\x1b[");
     AppendDecimal(w_, static_cast<unsigned>(style));

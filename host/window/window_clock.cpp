@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/picture/text_renderer.h"
 #include "pc/machine.h"
 
 namespace host::window {
@@ -9,13 +10,20 @@ namespace host::window {
 void WindowClock::Look(pc::Nanos now) {
   if (!machine_) return;
   for (;;) {
-    const FramePacer::Look due = pacer_.Due(now);
-    if (due == FramePacer::Look::None) return;
+    const pacing::FramePacer::Look due = pacer_.Due(now);
+    if (due == pacing::FramePacer::Look::None) return;
     const pc::Picture picture = machine_->Snapshot();
-    if (due == FramePacer::Look::AtRetrace) {
+    if (due == pacing::FramePacer::Look::AtRetrace) {
       pacer_.TookRetrace(now, picture);
-    } else if (auto frame = pacer_.TookDisplayStart(picture)) {
-      port_.Present(*frame);
+      continue;
+    }
+    pc::Picture frame = pacer_.TookDisplayStart(picture);
+    // The window draws every blink phase: the characters' and the cursor's.
+    pacer_.Showing(
+        {.characterBlink = picture::ShowsBlink(frame), .cursorBlink = frame.cursor.visible});
+    if (!shown_ || !picture::SameView(*shown_, frame)) {
+      shown_ = std::move(frame);
+      port_.Present(*shown_);
     }
   }
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The real clock of the window front end. Its waits are the window's event loop: while the
 // program waits, host events become keys and mouse motion for the machine, and frames are
-// presented as the frame pacer asks.
+// presented as the frame pacer asks, each only when it looks different from the last.
 
-#include "host/window/frame_pacer.h"
+#include <optional>
+
+#include "host/pacing/frame_pacer.h"
 #include "pc/clock.h"
 #include "pc/picture.h"
 
@@ -45,7 +47,8 @@ class WindowClock : public pc::Clock {
 
   WindowPort& port_;
   pc::Machine* machine_ = nullptr;
-  FramePacer pacer_;
+  pacing::FramePacer pacer_;
+  std::optional<pc::Picture> shown_;  // the last frame presented
 };
 
 }  // namespace host::window

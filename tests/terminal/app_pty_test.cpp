@@ -317,6 +317,82 @@ TEST(TerminalApp, NoColorKeepsEveryGlyphAndTheHighlight) {
   EXPECT_EQ(run.pty->WaitExit(20s), 0);
 }
 
+// The start-up fade on the console's lines, before the first screen: at 24-bit colour the line
+// darkens step by step to black; at 16 colours it steps through the nearest colours to black;
+// without colour it is left as it is.
+struct FadeCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> environment;
+  terminal_test::TermColour::Kind kind;
+  size_t minSteps;
+};
+
+class StartUpFade : public ::testing::TestWithParam<FadeCase> {};
+
+TEST_P(StartUpFade, TheConsoleLinesFadeBeforeTheFirstScreen) {
+  AppRun run(AppSetup{.environment = GetParam().environment});
+  constexpr std::string_view kScreenOn = "\x1b[?1049h";
+  ASSERT_TRUE(run.pty->WaitFor(
+      [&](std::string_view output) { return output.find(kScreenOn) != std::string_view::npos; },
+      10s));
+  const std::string& output = run.pty->Output();
+  const std::string console = output.substr(0, output.find(kScreenOn));
+  constexpr std::string_view kLine = "No Sound Blaster Found!";
+  ASSERT_NE(console.find(kLine), std::string::npos) << console;
+
+  // The ink of the line's first letter as printed, and after each redraw (each ends with the pen
+  // reset).
+  terminal_test::VtermScreen vt(80, 25);
+  std::vector<terminal_test::TermColour> inks;
+  // The lines as printed first come before the first redraw, which begins with a move up.
+  for (size_t from = 0; from < console.size();) {
+    size_t end = from == 0 ? console.find("\r\x1b[") : console.find("\x1b[0m", from);
+    end = end == std::string::npos ? console.size() : from == 0 ? end : end + 4;
+    vt.Feed(std::string_view(console).substr(from, end - from));
+    from = end;
+    for (int y = 0; y < vt.Rows(); ++y) {
+      const size_t x = vt.RowText(y).find(kLine);
+      if (x == std::string::npos) continue;
+      const terminal_test::TermColour ink = vt.At(static_cast<int>(x), y).fg;
+      if (inks.empty() || !(inks.back() == ink)) inks.push_back(ink);
+    }
+  }
+  ASSERT_FALSE(inks.empty());
+  EXPECT_EQ(inks.front(), terminal_test::TermColour{}) << "first printed in the terminal's colours";
+  std::string seen;
+  for (const auto& ink : inks) seen += ink.ToString() + " ";
+  EXPECT_GE(inks.size() - 1, GetParam().minSteps) << seen;
+  if (GetParam().minSteps == 0) {
+    EXPECT_EQ(inks.size(), 1u) << seen;
+    return;
+  }
+  for (size_t i = 1; i < inks.size(); ++i) {
+    EXPECT_EQ(inks[i].kind, GetParam().kind) << seen;
+    if (inks[i].kind == terminal_test::TermColour::Kind::Rgb && i > 1) {
+      EXPECT_LT(inks[i].r, inks[i - 1].r) << "darker at every step: " << seen;
+    }
+  }
+  const terminal_test::TermColour black = GetParam().kind == terminal_test::TermColour::Kind::Rgb
+                                              ? terminal_test::TermColour::FromRgb(0, 0, 0)
+                                              : terminal_test::TermColour::Indexed(0);
+  EXPECT_EQ(inks.back(), black) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColourModes, StartUpFade,
+    ::testing::Values(
+        // 64 steps of 5 ms at no more than one redraw per display frame: about 22.
+        FadeCase{"TrueColour",
+                 {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}},
+                 terminal_test::TermColour::Kind::Rgb,
+                 12},
+        FadeCase{"Ansi16", {{"TERM", "xterm"}}, terminal_test::TermColour::Kind::Index, 2},
+        FadeCase{"NoColor",
+                 {{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}},
+                 terminal_test::TermColour::Kind::Default,
+                 0}),
+    [](const ::testing::TestParamInfo<FadeCase>& info) { return std::string(info.param.name); });
+
 TEST(TerminalApp, TerminalsWithoutCursorAddressingGetOneLineAndExit2) {
   const struct {
     const char* name;

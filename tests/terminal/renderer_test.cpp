@@ -15,10 +15,12 @@
 #include <utility>
 
 #include "assets/screens.h"
+#include "input/cursor_control.h"
 #include "pc/charset.h"
 #include "pc/machine.h"
 #include "pc/vga/input_status.h"
 #include "screen/cursor.h"
+#include "screen/direct_video.h"
 #include "screen/palette.h"
 #include "screen/scroll.h"
 #include "screen/transitions.h"
@@ -489,6 +491,64 @@ INSTANTIATE_TEST_SUITE_P(ColourModesAndCharsets, RendererMatrix,
                                                               ColourMode::Monochrome),
                                             ::testing::Values(Charset::Utf8, Charset::Cp437)),
                          MatrixName);
+
+// The field editor's two cursors, as the program sets them in a colour text mode: insert is a
+// block, overwrite an underline, and each switch is sent when it happens.
+TEST(Renderer, InsertAndOverwriteCursorsHaveTheirOwnShapes) {
+  Stage stage;
+  screen::DirectVideo video(*stage.machine);
+  input::CursorControl cursor(*stage.machine, video);
+  Renderer renderer;
+  VtermScreen vt(80, 25);
+  auto present = [&] {
+    std::string out;
+    renderer.Render(stage.machine->Snapshot(), out);
+    vt.Feed(out);
+    return out;
+  };
+  cursor.CursorGoto(10, 5);
+  cursor.CursorOverwriteShape();
+  present();
+  EXPECT_EQ(vt.CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  cursor.CursorInsertShape();
+  EXPECT_NE(present(), "");
+  EXPECT_EQ(vt.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+  EXPECT_TRUE(vt.CursorBlinks());
+  cursor.CursorOverwriteShape();
+  EXPECT_NE(present(), "");
+  EXPECT_EQ(vt.CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  EXPECT_EQ(present(), "");  // no change, nothing sent
+}
+
+// A band of about half the cell or more is a block, whatever the cell's height: the BIOS's own
+// insert and overwrite cursors for 8-, 14- and 16-line cells, and the bands around the edge.
+TEST(Renderer, CursorBandsMapToTerminalShapes) {
+  struct Case {
+    int height, start, end, shape;
+  };
+  const Case cases[] = {
+      {8, 4, 7, VTERM_PROP_CURSORSHAPE_BLOCK},     {8, 6, 7, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+      {16, 8, 14, VTERM_PROP_CURSORSHAPE_BLOCK},   {16, 13, 14, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+      {14, 8, 13, VTERM_PROP_CURSORSHAPE_BLOCK},   {14, 12, 13, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+      {16, 0, 15, VTERM_PROP_CURSORSHAPE_BLOCK},   {16, 9, 14, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+      {16, 2, 5, VTERM_PROP_CURSORSHAPE_BAR_LEFT},
+  };
+  for (const Case& c : cases) {
+    pc::Picture picture;
+    picture.charHeight = c.height;
+    picture.cursor.visible = true;
+    picture.cursor.column = 3;
+    picture.cursor.row = 4;
+    picture.cursor.startLine = c.start;
+    picture.cursor.endLine = c.end;
+    Renderer renderer;
+    VtermScreen vt(80, 25);
+    std::string out;
+    renderer.Render(picture, out);
+    vt.Feed(out);
+    EXPECT_EQ(vt.CursorShape(), c.shape) << c.start << "-" << c.end << " of " << c.height;
+  }
+}
 
 // The renderer sends only what changed: cells it has no reason to touch keep whatever the
 // terminal holds, even when that is not what the renderer believes.

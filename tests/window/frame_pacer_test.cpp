@@ -1,7 +1,7 @@
 // The window clock and its frame pacer over a simulated host: which frames are presented, when,
 // and how often an idle program wakes the host.
 
-#include "host/window/frame_pacer.h"
+#include "host/pacing/frame_pacer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using host::window::FramePacer;
+using host::pacing::FramePacer;
 using host::window::WindowClock;
 using pc::Nanos;
 using pc::vga::FrameTiming;

@@ -1,11 +1,10 @@
-#include "host/window/frame_pacer.h"
+#include "host/pacing/frame_pacer.h"
 
 #include <algorithm>
 
-#include "host/picture/text_renderer.h"
 #include "pc/vga/input_status.h"
 
-namespace host::window {
+namespace host::pacing {
 
 namespace {
 
@@ -15,11 +14,11 @@ using Timing = pc::vga::FrameTiming;
 constexpr uint64_t kBlinkHalfPeriod = 16;
 constexpr uint64_t kCursorHalfPeriod = 8;
 
-std::optional<uint64_t> NextPhaseChange(const pc::Picture& p) {
+std::optional<uint64_t> NextPhaseChange(uint64_t frame, FramePacer::Phases phases) {
   std::optional<uint64_t> next;
-  if (picture::ShowsBlink(p)) next = (p.frame / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod;
-  if (p.cursor.visible) {
-    const uint64_t cursor = (p.frame / kCursorHalfPeriod + 1) * kCursorHalfPeriod;
+  if (phases.characterBlink) next = (frame / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod;
+  if (phases.cursorBlink) {
+    const uint64_t cursor = (frame / kCursorHalfPeriod + 1) * kCursorHalfPeriod;
     next = next ? std::min(*next, cursor) : cursor;
   }
   return next;
@@ -46,7 +45,7 @@ std::optional<uint64_t> FramePacer::LatestRetrace(pc::Nanos now) {
 }
 
 bool FramePacer::Wanted(uint64_t displayedFrame) const {
-  return programRuns_ != programRunsAtRetrace_ || (phaseFrame_ && displayedFrame >= *phaseFrame_);
+  return changes_ != changesAtRetrace_ || (phaseFrame_ && displayedFrame >= *phaseFrame_);
 }
 
 FramePacer::Look FramePacer::Due(pc::Nanos now) const {
@@ -61,34 +60,35 @@ FramePacer::Look FramePacer::Due(pc::Nanos now) const {
 void FramePacer::TookRetrace(pc::Nanos now, const pc::Picture& picture) {
   retraceFrame_ = LatestRetrace(now).value_or(0);
   retraceSnapshot_ = picture;
-  programRunsAtRetrace_ = programRuns_;
+  changesAtRetrace_ = changes_;
 }
 
-std::optional<pc::Picture> FramePacer::TookDisplayStart(const pc::Picture& picture) {
-  if (!retraceSnapshot_) return std::nullopt;
-  pc::Picture frame = std::move(*retraceSnapshot_);
+pc::Picture FramePacer::TookDisplayStart(const pc::Picture& picture) {
+  // Without a retrace snapshot (a caller that did not ask) the picture stands for itself.
+  pc::Picture frame = retraceSnapshot_ ? std::move(*retraceSnapshot_) : picture;
   retraceSnapshot_.reset();
   frame.rowScan = picture.rowScan;
   frame.panPixels = picture.panPixels;
   frame.blinkVisible = picture.blinkVisible;
   frame.cursor.phaseOn = picture.cursor.phaseOn;
   frame.frame = picture.frame;
-  phaseFrame_ = NextPhaseChange(frame);
-  if (shown_ && picture::SameView(*shown_, frame)) return std::nullopt;
-  shown_ = frame;
+  formedFrame_ = frame.frame;
+  phaseFrame_.reset();
   return frame;
 }
+
+void FramePacer::Showing(Phases phases) { phaseFrame_ = NextPhaseChange(formedFrame_, phases); }
 
 pc::Nanos FramePacer::NextLook(pc::Nanos now) const {
   if (Due(now) != Look::None) return now;
   if (retraceSnapshot_) return DisplayStart(*retraceFrame_ + 1);
-  uint64_t frame = FirstRetraceAfter(now);
-  if (programRuns_ == programRunsAtRetrace_) {
-    if (!phaseFrame_) return pc::kForever;
-    // The retrace before the frame that shows the new phase.
-    frame = std::max(frame, *phaseFrame_ - 1);
-  }
-  return RetraceStart(frame);
+  const uint64_t frame = FirstRetraceAfter(now);
+  if (changes_ != changesAtRetrace_) return RetraceStart(frame);
+  if (!phaseFrame_) return pc::kForever;
+  // Only a phase is due. The program has not run since the last retrace snapshot, so the cells
+  // are what they were then: both snapshots can wait for the display start of the frame that
+  // shows the new phase, one wake-up instead of two.
+  return DisplayStart(std::max(frame, *phaseFrame_ - 1) + 1);
 }
 
-}  // namespace host::window
+}  // namespace host::pacing
