@@ -2,8 +2,7 @@
 // The quorvelin executable run as a door the way a Linux board runs one: the caller on the door's
 // standard input and output (two pipes), or on a telnet socket the door inherits at a fixed
 // descriptor number (one end of a socket pair, the test holding the other as the caller). Also the
-// drop-file fixtures and a checker for what an ANSI-BBS terminal may be
-// sent.
+// drop-file fixtures and a checker for what an ANSI-BBS terminal may be sent.
 
 #include <sys/types.h>
 
