@@ -25,6 +25,8 @@ struct GoldenCase {
   const char* file;
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
 std::string Keys(std::string_view text) { return std::string(text); }
 
 std::string Pad(std::string text, size_t width) {
@@ -205,6 +207,8 @@ struct FailureCase {
   uint16_t error;
   const char* errorName;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase kFailures[] = {
     {"CreateWriteProtected", pc::DosOperation::Create, 1, 150, "Disk is write-protected"},

@@ -97,18 +97,12 @@ std::string Cp437(std::string_view utf8) {
 }
 
 Harness::Harness() {
-  std::string pattern = (fs::temp_directory_path() / "quorvelin-app-XXXXXX").string();
-  if (const char* made = mkdtemp(pattern.data())) ownDirectory_ = made;
-  directory = ownDirectory_;
+  directory = ownDirectory_.Path();
   settings.SoundAnswer.reset();
   sound.detectResult = 1;  // no card unless a test gives one
 }
 
-Harness::~Harness() {
-  std::error_code ec;
-  fs::permissions(ownDirectory_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(ownDirectory_, ec);
-}
+Harness::~Harness() = default;
 
 Outcome Harness::Run(const Script& script) {
   Outcome outcome;
@@ -142,22 +136,10 @@ Outcome Harness::Run(const Script& script) {
 }
 
 std::optional<std::string> Harness::File(const std::string& name) const {
-  std::ifstream in(directory / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  return test_support::ReadFile(directory / name);
 }
 
-std::vector<std::string> Harness::Files() const {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(directory, ec)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> Harness::Files() const { return test_support::Listing(directory); }
 
 std::string Golden(const std::string& name) {
   std::ifstream in(fs::path(APP_GOLDEN_DIR) / name, std::ios::binary);

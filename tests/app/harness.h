@@ -18,6 +18,7 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
 #include "pc/machine.h"
+#include "tests/support/temp_directory.h"
 
 namespace app_test {
 
@@ -98,10 +99,11 @@ struct Harness {
   Outcome Run(const Script& script);
   // A file of the current drive as bytes; nullopt when it does not exist.
   std::optional<std::string> File(const std::string& name) const;
-  std::vector<std::string> Files() const;  // names in the directory, sorted
+  // The names in the directory, sorted; a directory's name ends in '/'.
+  std::vector<std::string> Files() const;
 
  private:
-  fs::path ownDirectory_;
+  test_support::TempDirectory ownDirectory_{"app"};
 };
 
 // The bytes of a golden file in tests/app/golden/.

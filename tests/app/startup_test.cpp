@@ -103,6 +103,8 @@ struct SoundCase {
   bool available;
 };
 
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
+
 bool PlainDos(uint8_t, pc::Registers&) { return false; }
 
 const std::string kPlainPrompt = "\r\nSound Blaster Found, Do You Wish To Use It? <Y/n> ";

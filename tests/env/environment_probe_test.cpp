@@ -105,6 +105,8 @@ struct Row {
   env::EnvironmentCode expected;
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 // The parameter interface comes first: behind the fixture (and its machine's megabyte of memory)
 // its offset would exceed what the sanitizer's type check accepts.
 class EnvProbeRow : public ::testing::WithParamInterface<Row>, public EnvProbe {};

@@ -162,6 +162,15 @@ struct Mix {
   int volumeFactor, amplification;
 };
 
+// E.g. "Samples_100_Minus127_Factor255_Amplification64".
+std::string MixName(const Mix& mix) {
+  std::string name = "Samples";
+  for (int v : mix.channels) name += (v < 0 ? "_Minus" : "_") + std::to_string(v < 0 ? -v : v);
+  return name + "_Factor" + std::to_string(mix.volumeFactor) + "_Amplification" +
+         std::to_string(mix.amplification);
+}
+void PrintTo(const Mix& mix, std::ostream* os) { *os << MixName(mix); }
+
 class EnvPlayerMix : public EnvPlayer, public ::testing::WithParamInterface<Mix> {};
 
 TEST_P(EnvPlayerMix, OutputFollowsTheLevels) {
@@ -194,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Mix{{100}, 255, 255}, Mix{{-100}, 255, 255},  // clipped at 255 and 0
                       Mix{{-128}, 255, 64}, Mix{{1}, 255, 64}, Mix{{60, 60}, 255, 64},
                       Mix{{100, 100}, 255, 64}, Mix{{127, -127, 50, 20}, 200, 100},
-                      Mix{{127, 127, 127, 127}, 255, 16}));
+                      Mix{{127, 127, 127, 127}, 255, 16}),
+    [](const auto& info) { return MixName(info.param); });
 
 TEST_F(EnvPlayer, AmplificationBelowSixteenSoundsExactlyAsSixteen) {
   const auto module = OneNote(77).Build();

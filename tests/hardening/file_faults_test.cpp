@@ -27,7 +27,7 @@ struct CleanRun {
 };
 const CleanRun& Clean() {
   static const CleanRun clean = [] {
-    ScratchDirectory dir;
+    TempDirectory dir;
     const InProcessRun run = RunInProcess(dir.Path(), kApplication);
     if (run.exitCode != 0) throw std::runtime_error("the undisturbed run failed: " + run.report);
     if (!run.unsavedApplication.empty()) throw std::runtime_error("a saved file handed back");
@@ -38,7 +38,7 @@ const CleanRun& Clean() {
 const std::vector<DosCall>& CleanCalls() { return Clean().calls; }
 
 // Everything a failed write must leave as it was, given the call that failed and how.
-void ExpectCleanFailure(const ScratchDirectory& dir, const InProcessRun& run, size_t failed,
+void ExpectCleanFailure(const TempDirectory& dir, const InProcessRun& run, size_t failed,
                         uint16_t error) {
   EXPECT_EQ(run.exitCode, error);
   EXPECT_NE(run.report.find("Runtime error " + std::to_string(error)), std::string::npos)
@@ -92,7 +92,7 @@ TEST(FileFaults, EveryCallOfTheWriteCanFailWithEveryError) {
       for (uint16_t error : kind.errors) {
         SCOPED_TRACE(std::string(OperationName(kind.operation)) + " call " + std::to_string(index) +
                      " fails with " + std::to_string(error));
-        ScratchDirectory dir;
+        TempDirectory dir;
         WriteFile(dir / kTarget, kEarlier);
         const InProcessRun run = RunInProcess(
             dir.Path(), kApplication,
@@ -109,7 +109,7 @@ TEST(FileFaults, TidyingThatFailsTooStillReportsTheFirstError) {
   const auto& calls = CleanCalls();
   const size_t middle = calls.size() / 2;
   ASSERT_EQ(calls[middle].operation, pc::DosOperation::Write);
-  ScratchDirectory dir;
+  TempDirectory dir;
   WriteFile(dir / kTarget, kEarlier);
   const InProcessRun run =
       RunInProcess(dir.Path(), kApplication, [&](const DosCall& call, size_t i) -> uint16_t {
@@ -132,13 +132,13 @@ TEST(FileFaults, AFailedSecondApplicationKeepsTheFirstOfTheSameRun) {
   // same run, must survive it byte for byte.
   const std::string script = std::string(kApplication.substr(0, kApplication.size() - 1)) +
                              "<Esc>3Other Answer<F10><Enter>x";
-  ScratchDirectory clean;
+  TempDirectory clean;
   const InProcessRun first = RunInProcess(clean.Path(), std::string(kApplication));
   ASSERT_EQ(first.exitCode, 0) << first.report;
   const auto firstFile = ReadFile(clean / kTarget);
   ASSERT_TRUE(firstFile);
 
-  ScratchDirectory dir;
+  TempDirectory dir;
   int creates = 0;
   size_t failedAt = 0;
   const InProcessRun run =
@@ -168,7 +168,7 @@ TEST(FileFaults, TheRunEndedFromOutsideMidFileLeavesNoTemporaryFile) {
       continue;  // the hook runs before those two touch the host; the others hold a host file
     }
     SCOPED_TRACE("ended at call " + std::to_string(index));
-    ScratchDirectory dir;
+    TempDirectory dir;
     WriteFile(dir / kTarget, kEarlier);
     const InProcessRun run =
         RunInProcess(dir.Path(), kApplication, [&](const DosCall&, size_t i) -> uint16_t {

@@ -57,7 +57,7 @@ void ExpectAnswersHandedBack(const BinaryRun& run) {
 }
 
 // What every failed write must leave, for a run of the real binary.
-void ExpectBinaryFailure(const BinaryRun& run, const ScratchDirectory& dir, int error,
+void ExpectBinaryFailure(const BinaryRun& run, const TempDirectory& dir, int error,
                          std::string_view hostReason,
                          const std::vector<std::string>& listing = {std::string(kTarget)}) {
   EXPECT_EQ(run.exitCode, error) << run.err;
@@ -75,7 +75,7 @@ void ExpectBinaryFailure(const BinaryRun& run, const ScratchDirectory& dir, int 
 TEST(HostFaults, ADirectoryInPlaceOfTheFileIsAccessDenied) {
   for (bool binary : {false, true}) {
     SCOPED_TRACE(binary ? "binary" : "in process");
-    ScratchDirectory dir;
+    TempDirectory dir;
     fs::create_directory(dir / kTarget);
     WriteFile(dir / kTarget / "inside", "kept");
     if (binary) {
@@ -97,7 +97,7 @@ TEST(HostFaults, ADirectoryInPlaceOfTheFileIsAccessDenied) {
 TEST(HostFaults, AReadOnlyTargetIsKept) {
   for (bool binary : {false, true}) {
     SCOPED_TRACE(binary ? "binary" : "in process");
-    ScratchDirectory dir;
+    TempDirectory dir;
     WriteFile(dir / kTarget, kEarlier);
     fs::permissions(dir / kTarget, fs::perms::owner_read | fs::perms::group_read);
     if (binary) {
@@ -119,11 +119,11 @@ TEST(HostFaults, AReadOnlyTargetIsKept) {
 
 // With --charset cp437 the answers come back as the file's very bytes.
 TEST(HostFaults, RawCharsetHandsBackTheFileBytes) {
-  ScratchDirectory clean;
+  TempDirectory clean;
   ASSERT_EQ(RunBinary(HeadlessArguments(), clean.Path()).exitCode, 0);
   const auto file = ReadFile(clean / kTarget);
   ASSERT_TRUE(file);
-  ScratchDirectory dir;
+  TempDirectory dir;
   fs::create_directory(dir / kTarget);
   std::vector<std::string> arguments = HeadlessArguments();
   arguments.insert(arguments.begin(), {"--charset", "cp437"});
@@ -138,14 +138,14 @@ TEST(HostFaults, RawCharsetHandsBackTheFileBytes) {
 TEST(HostFaults, WhatAlreadyHasTheTemporaryNameIsLeftAlone) {
   {
     SCOPED_TRACE("an empty directory");
-    ScratchDirectory dir;
+    TempDirectory dir;
     fs::create_directory(dir / kTemporary);
     const BinaryRun run = RunBinary(HeadlessArguments(), dir.Path());
     EXPECT_TRUE(fs::is_directory(dir / kTemporary)) << run.err;
   }
   {
     SCOPED_TRACE("a file of the applicant's");
-    ScratchDirectory dir;
+    TempDirectory dir;
     WriteFile(dir / kTemporary, "notes of my own\r\n");
     const BinaryRun run = RunBinary(HeadlessArguments(), dir.Path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -156,7 +156,7 @@ TEST(HostFaults, WhatAlreadyHasTheTemporaryNameIsLeftAlone) {
 TEST(HostFaults, AReadOnlyDirectoryKeepsTheEarlierFile) {
   if (geteuid() != 0) {
     // Permissions hold for an ordinary user.
-    ScratchDirectory dir;
+    TempDirectory dir;
     WriteFile(dir / kTarget, kEarlier);
     fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
     const BinaryRun run = RunBinary(HeadlessArguments(), dir.Path());
@@ -166,7 +166,7 @@ TEST(HostFaults, AReadOnlyDirectoryKeepsTheEarlierFile) {
     return;
   }
   // Root ignores permissions; a read-only mount stops root too.
-  ScratchDirectory dir;
+  TempDirectory dir;
   WriteFile(dir / kTarget, kEarlier);
   const auto problems = InPrivateMountNamespace([&](std::vector<std::string>& p) {
     if (auto why = MakeReadOnly(dir.Path()); !why.empty()) return p.push_back(why);
@@ -191,7 +191,7 @@ TEST(HostFaults, AReadOnlyDirectoryKeepsTheEarlierFile) {
 TEST(HostFaults, ADiskThatFillsUpWhileTheApplicantTypesKeepsTheEarlierFile) {
   // Enough room at start-up (the check wants 4000 bytes), then another program takes the rest
   // of the disk before F10: the host's own "No space left on device" on the first line written.
-  ScratchDirectory dir;
+  TempDirectory dir;
   const auto problems = InPrivateMountNamespace([&](std::vector<std::string>& p) {
     if (auto why = MountTmpfs(dir.Path(), "size=64k"); !why.empty()) return p.push_back(why);
     WriteFile(dir / kTarget, kEarlier);
@@ -224,7 +224,7 @@ TEST(HostFaults, ADiskThatFillsUpWhileTheApplicantTypesKeepsTheEarlierFile) {
 
 TEST(HostFaults, AFileSystemWithNoFreeFileLeavesNothingBehind) {
   // Bytes to spare but no inode for one more file: the temporary file cannot be created.
-  ScratchDirectory dir;
+  TempDirectory dir;
   const auto problems = InPrivateMountNamespace([&](std::vector<std::string>& p) {
     // The root directory takes one inode and the earlier file the other.
     if (auto why = MountTmpfs(dir.Path(), "size=64k,nr_inodes=2"); !why.empty()) {
@@ -251,7 +251,7 @@ TEST(HostFaults, AFileSystemWithNoFreeFileLeavesNothingBehind) {
 }
 
 TEST(HostFaults, AFullDiskAtStartUpStopsBeforeAnythingIsDrawn) {
-  ScratchDirectory dir;
+  TempDirectory dir;
   const auto problems = InPrivateMountNamespace([&](std::vector<std::string>& p) {
     if (auto why = MountTmpfs(dir.Path(), "size=16k"); !why.empty()) return p.push_back(why);
     FillFileSystem(dir.Path(), "FILLER.BIN");

@@ -8,21 +8,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/temp_directory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 struct DosTest : ::testing::Test {
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorvelin-dos-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  test_support::TempDirectory dir{"dos"};
+  std::string Read(const std::string& name) { return dir.File(name).value_or(""); }
 };
 
 TEST_F(DosTest, CreateWriteCloseRename) {

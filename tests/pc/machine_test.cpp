@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/fake_audio_output.h"
+
 namespace {
 
 struct MachineTest : ::testing::Test {
@@ -244,25 +246,18 @@ TEST(MachineHooks, ServiceHookReplacesAnAnswer) {
 // The speaker tells the machine's audio output before each change, so that an output asleep while
 // nothing sounds can wake in time; without an output nobody is told.
 TEST_F(MachineTest, SpeakerChangesReachTheAudioOutputFirst) {
-  struct Listening final : pc::AudioOutput {
-    explicit Listening(pc::Speaker& s) : speaker(s) {}
-    bool Start(uint32_t, std::function<void(uint8_t*, size_t)>) override { return false; }
-    void Stop() override {}
-    void Lock() override {}
-    void Unlock() override {}
-    bool Available() override { return true; }
-    void SpeakerChanging(uint32_t hz) override { heard.emplace_back(hz, speaker.Frequency()); }
-    pc::Speaker& speaker;
-    std::vector<std::pair<uint32_t, uint32_t>> heard;  // the new frequency, the one still sounding
+  std::vector<std::pair<uint32_t, uint32_t>> heard;  // the new frequency, the one still sounding
+  test_support::FakeAudioOutput audio;
+  audio.onSpeakerChanging = [&](uint32_t hz) {
+    heard.emplace_back(hz, machine.SpeakerUnit().Frequency());
   };
   machine.Con().Sound(440);
-  Listening audio(machine.SpeakerUnit());
   machine.SetAudio(&audio);
   machine.Con().Sound(800);
   machine.Con().NoSound();
   machine.SetAudio(nullptr);
   machine.Con().Sound(50);
-  EXPECT_EQ(audio.heard, (std::vector<std::pair<uint32_t, uint32_t>>{{800, 440}, {0, 800}}));
+  EXPECT_EQ(heard, (std::vector<std::pair<uint32_t, uint32_t>>{{800, 440}, {0, 800}}));
 }
 
 TEST_F(MachineTest, TenSecondDelayOnTheVirtualClockTakesNoRealTime) {

@@ -10,7 +10,8 @@
 
 #include "host/window/window_host.h"
 #include "pc/machine.h"
-#include "tests/picture/test_support.h"
+#include "tests/host/picture/test_support.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(SdlWindowTest, KeysReachTheProgramAndClosingEndsItWithExitCode0) {
 }
 
 TEST_F(SdlWindowTest, ScreenshotKeyWritesThePresentedFrame) {
-  const auto dir = picture_test::FreshDirectory("shots");
+  const test_support::TempDirectory dir("shots");
   WindowOptions options;
   options.screenshotDir = dir;
   pc::Picture shown;
@@ -124,7 +125,7 @@ TEST_F(SdlWindowTest, IdleProgramIsPresentedOnce) {
 
 TEST_F(SdlWindowTest, MissingFontIsReportedBeforeAnyWindowOpens) {
   WindowOptions options;
-  options.fontPath = picture_test::FreshDirectory("nofont") / "default8x16.psf.gz";
+  options.fontPath = test_support::TempDirectory("nofont") / "default8x16.psf.gz";
   bool ran = false;
   testing::internal::CaptureStderr();
   const int exitCode = RunInWindow(options, [&](pc::Machine&) {
