@@ -5,6 +5,7 @@
 #   tools/bench.sh [build directory, default: build]
 # BENCH_IDLE_SECONDS (default 10) sets how long each idle figure is measured. Nothing of the
 # program's set-up is forced (no SDL_AUDIODRIVER): the figures are those of a user's default run.
+# BENCH_MOTION_RUNS (default 5) sets how many runs each designed motion's median is taken over.
 # Uses tools/bench_mixer.sh for the mixer.
 set -eu
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ command -v valgrind >/dev/null 2>&1 || { echo "bench: valgrind is not installed"
 echo "Building the benchmarks in $build ..." >&2
 cmake -S . -B "$build" -G Ninja -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" --target quorvelin sdl_plugin suite_decoder suite_renderer suite_window \
-  suite_process reference_line mixer_bench >/dev/null
+  suite_process suite_motion reference_line mixer_bench >/dev/null
 unset SDL_AUDIODRIVER
 bench="$build/bench"
 work=$(mktemp -d)
@@ -93,7 +94,22 @@ else
   # shellcheck disable=SC2086
   $process >"$work/process" 2>/dev/null || true
 fi
+echo "Designed motions, ${BENCH_MOTION_RUNS:-5} runs each, terminal and window ..." >&2
+motion="$bench/suite_motion --quorvelin=$build/quorvelin --runs=${BENCH_MOTION_RUNS:-5}"
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  # A screen larger than the 720x400 window, in true colour, so that it shows at scale 1.
+  # shellcheck disable=SC2086
+  xvfb-run -a -s "-screen 0 1024x768x24" $motion >"$work/motion" 2>/dev/null || true
+else
+  # shellcheck disable=SC2086
+  $motion >"$work/motion" 2>/dev/null || true
+fi
 p() { counter "$work/process" "$1" "$2"; }
+# m FRONT NAME: "median lowest highest design" of a motion (FRONT: Terminal or Window).
+m() {
+  echo "$(counter "$work/motion" "BM_Motion$1" "$2") $(counter "$work/motion" "BM_Motion$1" "$2_min")" \
+    "$(counter "$work/motion" "BM_Motion$1" "$2_max") $(counter "$work/motion" "BM_Motion$1" "$2_design")"
+}
 # runs NAME KEY: "median lowest highest" of a figure taken over several runs.
 runs() { echo "$(p "$1" "$2") $(p "$1" "$2_min") $(p "$1" "$2_max")"; }
 
@@ -120,6 +136,16 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v rss="$(runs BM_PeakMemory/ peak_rss_kib)" -v rssMusic="$(runs BM_PeakMemoryWithMusic peak_rss_kib)" \
   -v rssHeadless="$(runs BM_PeakMemoryHeadless peak_rss_kib)" \
   -v rssRef="$(runs BM_ReferencePeakMemory peak_rss_kib)" \
+  -v t_menu_appear="$(m Terminal menu_appear)" -v w_menu_appear="$(m Window menu_appear)" \
+  -v t_slide_in="$(m Terminal slide_in)" -v w_slide_in="$(m Window slide_in)" \
+  -v t_form_open="$(m Terminal form_open)" -v w_form_open="$(m Window form_open)" \
+  -v t_slide_out="$(m Terminal slide_out)" -v w_slide_out="$(m Window slide_out)" \
+  -v t_fade="$(m Terminal fade)" -v w_fade="$(m Window fade)" \
+  -v t_credits="$(m Terminal credits)" -v w_credits="$(m Window credits)" \
+  -v t_flash="$(m Terminal flash)" -v w_flash="$(m Window flash)" \
+  -v t_glide_up="$(m Terminal glide_up)" -v w_glide_up="$(m Window glide_up)" \
+  -v t_glide_down="$(m Terminal glide_down)" -v w_glide_down="$(m Window glide_down)" \
+  -v t_back="$(m Terminal glide_up_steps_back)" -v w_back="$(m Window glide_up_steps_back)" \
   -v idle="$idle" '
   function num(v, fmt) { return v == "" || v == "-" ? "n/a" : sprintf(fmt, v) }
   # A figure over several runs, "median lowest highest", as "median (lowest-highest)".
@@ -129,6 +155,16 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
     return sprintf(fmt, a[1] / scale) " (" sprintf(fmt, a[2] / scale) "-" sprintf(fmt, a[3] / scale) ")"
   }
   function median(v,   a) { split(v, a, " "); return a[1] }
+  # A motion, "median lowest highest design" in ms: the measured figure with its spread, the
+  # design, and the ratio.
+  function motion(figure, v,   a) {
+    split(v, a, " ")
+    if (a[1] == "" || a[1] == "-")
+      row(figure, "not recognised", "design " num(a[4], "%.0f ms"), "within 10 %")
+    else
+      row(figure, sprintf("%.0f (%.0f-%.0f) ms", a[1], a[2], a[3]),
+          sprintf("design %.0f ms, ratio %.2f", a[4], a[1] / a[4]), "within 10 %")
+  }
   # Bytes of ours and ncurses, "ours256 floor ncurses256 ours16 ncurses16": two rows.
   function bytes(figure, v, target,   a) {
     split(v, a, " ")
@@ -178,6 +214,26 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
         "C program printing a line: " spread(refText, 1, "%.1f") " ms", "at most 5 ms")
     row("Start-up: exec to the first frame", spread(frame, 1, "%.0f") " ms",
         "console fade (64 x 5 ms) comes first", "")
+    motion("Motion, terminal: menu appears after exec", t_menu_appear)
+    motion("  the menu slides in", t_slide_in)
+    motion("  a form opens (slide out, then in)", t_form_open)
+    motion("  slide out (to the exit screen)", t_slide_out)
+    motion("  palette fade (the exit picture)", t_fade)
+    motion("  the credits rise", t_credits)
+    motion("  the exit flash", t_flash)
+    motion("  the sound panel glides up", t_glide_up)
+    row("    its steps back", num(median(t_back), "%d"), "", "0")
+    motion("  the sound panel glides down", t_glide_down)
+    motion("Motion, window: menu appears after exec", w_menu_appear)
+    motion("  the menu slides in", w_slide_in)
+    motion("  a form opens (slide out, then in)", w_form_open)
+    motion("  slide out (to the exit screen)", w_slide_out)
+    motion("  palette fade (the exit picture)", w_fade)
+    motion("  the credits rise", w_credits)
+    motion("  the exit flash", w_flash)
+    motion("  the sound panel glides up", w_glide_up)
+    row("    its steps back", num(median(w_back), "%d"), "", "0")
+    motion("  the sound panel glides down", w_glide_down)
     row("Peak memory, whole application, terminal", spread(rss, 1024, "%.1f") " MB",
         "C program printing a line: " spread(rssRef, 1024, "%.1f") " MB", "at most 8 MB")
     row("  answering yes to music", spread(rssMusic, 1024, "%.1f") " MB", "", "")
