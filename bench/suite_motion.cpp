@@ -1,7 +1,7 @@
 // The wall time of every designed motion of the real program, measured from outside, each beside
 // the figure the program's own constants give it:
 // - in the terminal: the quorvelin binary in a pty, its output timestamped as it arrives and fed
-//   into a real terminal emulator (libvterm, tests/terminal/vterm_screen), so that each motion is
+//   into a real terminal emulator (libvterm, tests/host/terminal/vterm_screen), so that each motion is
 //   recognised by what the screen shows;
 // - in the window (under xvfb-run): the window read back from the X server every 2 ms with
 //   XShmGetImage (the program itself is not touched; it only shares the X server), keys typed
@@ -44,7 +44,7 @@
 #include "app/exit_screen.h"
 #include "pc/vga/input_status.h"
 #include "screen/transitions.h"
-#include "tests/terminal/vterm_screen.h"
+#include "tests/host/terminal/vterm_screen.h"
 #include "tools/ptyharness/pty_session.h"
 
 // Last: Xlib defines macros (Status, Bool, None) that would break the headers above.

@@ -21,7 +21,7 @@
 
 #include "tests/host/command_line/process.h"
 #include "tests/support/temp_directory.h"
-#include "tests/terminal/vterm_screen.h"
+#include "tests/host/terminal/vterm_screen.h"
 #include "tools/ptyharness/pty_session.h"
 
 namespace {

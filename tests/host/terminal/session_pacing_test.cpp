@@ -19,7 +19,7 @@
 #include "pc/memory.h"
 #include "pc/vga/input_status.h"
 #include "screen/scroll.h"
-#include "tests/terminal/vterm_screen.h"
+#include "tests/host/terminal/vterm_screen.h"
 
 namespace {
 

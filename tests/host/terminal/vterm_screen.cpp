@@ -1,4 +1,4 @@
-#include "tests/terminal/vterm_screen.h"
+#include "tests/host/terminal/vterm_screen.h"
 
 #include "host/terminal/glyphs.h"
 #include "pc/charset.h"

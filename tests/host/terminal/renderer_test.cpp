@@ -25,7 +25,7 @@
 #include "screen/scroll.h"
 #include "screen/transitions.h"
 #include "screen/uncrunch.h"
-#include "tests/terminal/vterm_screen.h"
+#include "tests/host/terminal/vterm_screen.h"
 
 namespace {
 

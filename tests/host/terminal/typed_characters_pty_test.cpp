@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/terminal/vterm_screen.h"
+#include "tests/host/terminal/vterm_screen.h"
 #include "tools/ptyharness/pty_session.h"
 
 namespace {

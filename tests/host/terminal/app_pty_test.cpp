@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/terminal/vterm_screen.h"
+#include "tests/host/terminal/vterm_screen.h"
 #include "tools/ptyharness/pty_session.h"
 
 namespace {

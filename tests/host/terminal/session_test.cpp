@@ -19,7 +19,7 @@
 #include "host/terminal/terminal_host.h"
 #include "host/terminal/terminal_session.h"
 #include "pc/vga/input_status.h"
-#include "tests/terminal/vterm_screen.h"
+#include "tests/host/terminal/vterm_screen.h"
 #include "tools/ptyharness/pty_session.h"
 
 namespace {

@@ -2,7 +2,7 @@
 # Takes the window screenshots the README shows: quorvelin --window under Xvfb, driven through
 # xdotool like a user: the main menu, a form being filled in, the sound panel half way up and the
 # exit screen. The PNGs are the window's own screenshots (Print Screen), 720x400.
-#   tests/window/take_screenshots.sh [path/to/quorvelin] [output directory]
+#   tests/host/window/take_screenshots.sh [path/to/quorvelin] [output directory]
 # Needs xvfb-run and xdotool. Timings are for an idle machine; the panel shot aims at the middle
 # of its 112-frame glide (1.6 s).
 set -euo pipefail
