@@ -359,9 +359,9 @@ TEST(TerminalApp, SignalsInTheMiddleOfAFormLeaveNoFileAndTheTerminalRestored) {
     AppRun run;
     ASSERT_TRUE(run.WaitForScreen("Reviewer"));
     run.pty->Type("1");
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(run.WaitForField("F10 When Done", 1)) << run.Dump();
     run.pty->Type(std::string("Vex Nightjar") + kEnter + "Mara");
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(run.WaitForScreen("Real Name: Mara")) << run.Dump();
     run.pty->Signal(signal);
     EXPECT_EQ(run.pty->WaitExit(10s), 128 + signal);
     EXPECT_TRUE(run.dir.Files().empty());
