@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/terminal/terminal_host.h"
 #include "host/terminal/terminal_session.h"
@@ -177,19 +178,25 @@ TEST(TerminalSession, ConsoleLinesFirstThenTheScreenThenTheFinalPicture) {
   EXPECT_TRUE(vt.CursorVisible());
 }
 
-TEST(TerminalSession, KeysArriveAsBiosKeysCtrlSAndCtrlCIncluded) {
-  Pty pty;
-  std::vector<uint16_t> got;
-  ProgramThread run(pty, [&](pc::Machine& m) {
+// A program in text mode 3 that reads keys as the BIOS gives them (scan code in the high byte,
+// character in the low) into `got` until Esc.
+std::function<int(pc::Machine&)> BiosKeysUntilEsc(std::vector<uint16_t>& got) {
+  return [&got](pc::Machine& m) {
     m.Con().TextMode(3);
     for (;;) {
       pc::Registers r;
-      r.AX = 0x0000;
+      r.AX = 0x0000;  // read a key
       m.Interrupt(0x16, r);
       got.push_back(r.AX);
       if (r.AX == 0x011B) return 0;  // Esc
     }
-  });
+  };
+}
+
+TEST(TerminalSession, KeysArriveAsBiosKeysCtrlSAndCtrlCIncluded) {
+  Pty pty;
+  std::vector<uint16_t> got;
+  ProgramThread run(pty, BiosKeysUntilEsc(got));
   std::string all;
   pty.ReadUntil("\x1b[?1049h", all);
   pty.Type("a\x13\x03\x1b[A\x1b[1;5D\xc3\xa9\x1b[21~");
@@ -361,16 +368,7 @@ TEST(TerminalSession, NoMouseLeavesMouseReportingOff) {
 TEST(TerminalSession, KittyKeyboardProtocolWhenTheTerminalOffersIt) {
   Pty pty;
   std::vector<uint16_t> got;
-  ProgramThread run(pty, [&](pc::Machine& m) {
-    m.Con().TextMode(3);
-    for (;;) {
-      pc::Registers r;
-      r.AX = 0;
-      m.Interrupt(0x16, r);
-      got.push_back(r.AX);
-      if (r.AX == 0x011B) return 0;
-    }
-  });
+  ProgramThread run(pty, BiosKeysUntilEsc(got));
   std::string all;
   pty.ReadUntil("\x1b[?u\x1b[c", all);
   pty.Type("\x1b[?0u\x1b[?62c");  // a kitty-protocol terminal answers both
