@@ -12,16 +12,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/host/command_line/process.h"
-#include "tests/support/temp_directory.h"
 #include "tests/host/terminal/vterm_screen.h"
+#include "tests/support/temp_directory.h"
 #include "tools/ptyharness/pty_session.h"
 
 namespace {
@@ -106,7 +104,7 @@ TEST(CommandLine, SettingsFromTheEnvironmentAndTheConfigFileAreRefusedWithTheirS
   options.setEnvironment.emplace_back("QUORVELIN_GUEST_PASSWORD", "short");
   ExpectRefused({{{"--headless"}, {"QUORVELIN_GUEST_PASSWORD", "9 capital letters"}}}, options);
 
-  std::ofstream(dir.Path() / "quorvelin.toml") << "board_name = \"Lumetra\"\ncolour = \"blue\"\n";
+  dir.Write("quorvelin.toml", "board_name = \"Lumetra\"\ncolour = \"blue\"\n");
   ExpectRefused({{{"--headless"}, {"quorvelin.toml", "unknown setting 'colour'"}}}, Clean(dir));
 }
 
@@ -298,13 +296,6 @@ TEST(TerminalFrontEnd, TheMouseIsReportedOnlyWithDashDashMouse) {
   }
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The text of a README section, from its heading to the next heading of the same level.
 std::string Section(const std::string& readme, const std::string& heading) {
   const size_t start = readme.find("\n" + heading + "\n");
@@ -326,7 +317,8 @@ TEST(CommandLine, TheReadmeListsTheOptionsAndExitCodesOfDashDashHelp) {
   TempDirectory dir;
   const Finished help = Quorvelin({"--help"}, Clean(dir));
   ASSERT_EQ(help.exitCode, 0);
-  const std::string readme = ReadFile(README);
+  const std::string readme = test_support::ReadFile(README).value_or("");
+  ASSERT_FALSE(readme.empty()) << "cannot read " << README;
   const std::string running = Section(readme, "## Running it");
   ASSERT_FALSE(running.empty()) << "README has no 'Running it' section";
   const std::string codes = Section(running, "### Exit codes");

@@ -11,14 +11,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "tests/host/terminal/app_in_pty.h"
 #include "tests/host/terminal/vterm_screen.h"
 #include "tools/ptyharness/pty_session.h"
 
@@ -26,101 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using tools::ptyharness::PtyOptions;
-using tools::ptyharness::PtySession;
 
 constexpr const char* kEnter = "\r";
 constexpr const char* kF10 = "\x1b[21~";
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A fresh, empty current directory for one run.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "quorvelin-pty-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename());
-    return names;
-  }
-};
-
-struct AppSetup {
-  int columns = 80, rows = 25;
-  std::vector<std::pair<std::string, std::string>> environment = {{"TERM", "xterm-256color"}};
-  bool jobControl = false;  // run from a shell with job control (see UnderJobControl)
-};
-
-struct AppRun {
-  TempDir dir;
-  std::unique_ptr<PtySession> pty;
-  int columns = 80;
-  explicit AppRun(int rows = 25) : AppRun(AppSetup{.rows = rows}) {}
-  explicit AppRun(const AppSetup& setup) : columns(setup.columns) {
-    PtyOptions options;
-    options.columns = setup.columns;
-    options.rows = setup.rows;
-    options.directory = dir.path.string();
-    options.unsetEnvironment = {"TERM", "COLORTERM", "NO_COLOR", "QUORVELIN_CONFIG",
-                                "XDG_CONFIG_HOME"};
-    options.setEnvironment = setup.environment;
-    // No sound: the run must not depend on an audio device being there.
-    std::vector<std::string> command = {QUORVELIN, "--no-sound"};
-    if (setup.jobControl) command = tools::ptyharness::UnderJobControl(command);
-    pty = std::make_unique<PtySession>(command, options);
-  }
-  // The alternate screen as a terminal of this size shows it now.
-  bool ScreenHas(std::string_view text, int rows = 25) const {
-    terminal_test::VtermScreen vt(columns, rows);
-    vt.Feed(pty->Output());
-    for (int y = 0; y < rows; ++y) {
-      if (vt.RowText(y).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::string Dump(int rows = 25) const {
-    terminal_test::VtermScreen vt(columns, rows);
-    vt.Feed(pty->Output());
-    std::string s;
-    for (int y = 0; y < rows; ++y) s += vt.RowText(y) + "\n";
-    return s;
-  }
-  bool WaitForScreen(std::string_view text, int rows = 25) {
-    return pty->WaitFor([&](std::string_view) { return ScreenHas(text, rows); }, 10s);
-  }
-  // Waits until the screen shows `text` with the cursor visible on the row `cursorRow`: a field
-  // that waits for typing.
-  bool WaitForField(std::string_view text, int cursorRow, int rows = 25) {
-    return pty->WaitFor(
-        [&](std::string_view output) {
-          terminal_test::VtermScreen vt(columns, rows);
-          vt.Feed(output);
-          if (!vt.CursorVisible() || vt.CursorRow() != cursorRow) return false;
-          for (int y = 0; y < rows; ++y) {
-            if (vt.RowText(y).find(text) != std::string::npos) return true;
-          }
-          return false;
-        },
-        10s);
-  }
-  // The closing box empties the keyboard before it waits: a key is typed until the program ends.
-  std::optional<int> TypeUntilExit(std::string_view key) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      pty->Type(key);
-      if (auto code = pty->WaitExit(200ms)) return code;
-    }
-    return std::nullopt;
-  }
-};
+using terminal_test::AppRun;
+using terminal_test::AppSetup;
+using test_support::ReadFile;
 
 // What the screen shows after `keys` in a headless run, row by row as a terminal shows it in
 // colour: each glyph whose ink differs from its paper, blanks for the rest, trailing blanks
@@ -188,8 +99,9 @@ TEST(TerminalApp, AWholeApplicationTypedInAPty) {
   ASSERT_EQ(run.pty->WaitExit(30s), 0) << run.Dump(40);
 
   EXPECT_EQ(run.dir.Files(), std::vector<std::string>{"ABC-CODE.APP"});
-  EXPECT_EQ(ReadFile(run.dir.path / "ABC-CODE.APP"),
-            ReadFile(fs::path(GOLDEN_DIR) / "ABC-CODE.APP"));
+  const auto golden = ReadFile(fs::path(GOLDEN_DIR) / "ABC-CODE.APP");
+  ASSERT_TRUE(golden) << "no golden file in " << GOLDEN_DIR;
+  EXPECT_EQ(run.dir.File("ABC-CODE.APP"), golden);
   EXPECT_TRUE(tools::ptyharness::SameSettings(run.pty->Settings(), run.pty->InitialSettings()));
 
   // The normal screen afterwards: the console's line, then the exit picture with its credits,
@@ -231,7 +143,7 @@ TEST(TerminalApp, AWholeApplicationInAn80x24Terminal) {
   ASSERT_TRUE(run.WaitForScreen("We will contact you", 24)) << run.Dump(24);
   ASSERT_EQ(run.TypeUntilExit("x"), 0) << run.Dump(24);
   ASSERT_EQ(run.dir.Files(), std::vector<std::string>{"AB-COUR.APP"});
-  const std::string file = ReadFile(run.dir.path / "AB-COUR.APP");
+  const std::string file = ReadFile(run.dir / "AB-COUR.APP").value_or("");
   EXPECT_NE(file.find("\"Sable\""), std::string::npos);
   EXPECT_TRUE(tools::ptyharness::SameSettings(run.pty->Settings(), run.pty->InitialSettings()));
 }
@@ -326,6 +238,8 @@ struct FadeCase {
   terminal_test::TermColour::Kind kind;
   size_t minSteps;
 };
+
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
 
 class StartUpFade : public ::testing::TestWithParam<FadeCase> {};
 
@@ -446,9 +360,9 @@ TEST(TerminalApp, SignalsInTheMiddleOfAFormLeaveNoFileAndTheTerminalRestored) {
     AppRun run;
     ASSERT_TRUE(run.WaitForScreen("Reviewer"));
     run.pty->Type("1");
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(run.WaitForField("F10 When Done", 1)) << run.Dump();
     run.pty->Type(std::string("Vex Nightjar") + kEnter + "Mara");
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(run.WaitForScreen("Real Name: Mara")) << run.Dump();
     run.pty->Signal(signal);
     EXPECT_EQ(run.pty->WaitExit(10s), 128 + signal);
     EXPECT_TRUE(run.dir.Files().empty());

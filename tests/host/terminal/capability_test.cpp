@@ -3,15 +3,14 @@
 // entry, and the message a user gets.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/terminal/terminal_capability.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -48,18 +47,16 @@ std::string Entry(bool extended, bool cup, int strings = 20) {
   return out + table;
 }
 
+// A terminfo tree of fixture entries, searched after a directory that does not exist.
 struct Terminfo {
-  fs::path dir;
-  Terminfo() {
-    std::string pattern = (fs::temp_directory_path() / "quorvelin-terminfo-XXXXXX").string();
-    dir = mkdtemp(pattern.data());
-  }
-  ~Terminfo() { fs::remove_all(dir); }
-  void Add(const std::string& subdir, const std::string& name, const std::string& data) {
+  test_support::TempDirectory dir{"terminfo"};
+  void Add(const std::string& subdir, const std::string& name, const std::string& data) const {
     fs::create_directories(dir / subdir);
-    std::ofstream(dir / subdir / name, std::ios::binary) << data;
+    test_support::WriteFile(dir / subdir / name, data);
   }
-  std::vector<std::string> Dirs() const { return {(dir / "missing").string(), dir.string()}; }
+  std::vector<std::string> Dirs() const {
+    return {(dir / "missing").string(), dir.Path().string()};
+  }
 };
 
 TEST(TerminalCapability, CursorAddressingFromTheTerminfoEntry) {

@@ -84,6 +84,8 @@ struct KeyCase {
   std::vector<pc::BiosKey> keys;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyTable, GivesTheKeys) {

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "assets/screens.h"
@@ -161,10 +160,19 @@ struct Stage {
   }
 };
 
-class RendererMatrix : public ::testing::TestWithParam<std::tuple<ColourMode, Charset>> {
+// One colour mode and charset of the renderer; `name` is the case's name in the test list.
+struct RendererCase {
+  const char* name;
+  ColourMode mode;
+  Charset charset;
+};
+
+void PrintTo(const RendererCase& c, std::ostream* os) { *os << c.name; }
+
+class RendererMatrix : public ::testing::TestWithParam<RendererCase> {
  protected:
-  ColourMode Mode() const { return std::get<0>(GetParam()); }
-  Charset Chars() const { return std::get<1>(GetParam()); }
+  ColourMode Mode() const { return GetParam().mode; }
+  Charset Chars() const { return GetParam().charset; }
 
   void SetUp() override {
     RendererOptions options;
@@ -478,19 +486,23 @@ TEST_P(RendererMatrix, CursorFollowsPositionAndShape) {
   PresentAndCheck("hidden");
 }
 
-std::string MatrixName(const ::testing::TestParamInfo<std::tuple<ColourMode, Charset>>& info) {
-  static const char* const kModes[] = {"TrueColour", "Indexed256", "Ansi16", "Bbs16", "Mono"};
-  return std::string(kModes[static_cast<int>(std::get<0>(info.param))]) +
-         (std::get<1>(info.param) == Charset::Utf8 ? "_Utf8" : "_Cp437");
-}
+// Every colour mode with each charset.
+const RendererCase kRendererCases[] = {
+    {"TrueColour_Utf8", ColourMode::TrueColour, Charset::Utf8},
+    {"TrueColour_Cp437", ColourMode::TrueColour, Charset::Cp437},
+    {"Indexed256_Utf8", ColourMode::Indexed256, Charset::Utf8},
+    {"Indexed256_Cp437", ColourMode::Indexed256, Charset::Cp437},
+    {"Ansi16_Utf8", ColourMode::Ansi16, Charset::Utf8},
+    {"Ansi16_Cp437", ColourMode::Ansi16, Charset::Cp437},
+    {"Bbs16_Utf8", ColourMode::Bbs16, Charset::Utf8},
+    {"Bbs16_Cp437", ColourMode::Bbs16, Charset::Cp437},
+    {"Mono_Utf8", ColourMode::Monochrome, Charset::Utf8},
+    {"Mono_Cp437", ColourMode::Monochrome, Charset::Cp437},
+};
 
 INSTANTIATE_TEST_SUITE_P(ColourModesAndCharsets, RendererMatrix,
-                         ::testing::Combine(::testing::Values(ColourMode::TrueColour,
-                                                              ColourMode::Indexed256,
-                                                              ColourMode::Ansi16, ColourMode::Bbs16,
-                                                              ColourMode::Monochrome),
-                                            ::testing::Values(Charset::Utf8, Charset::Cp437)),
-                         MatrixName);
+                         ::testing::ValuesIn(kRendererCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The field editor's two cursors, as the program sets them in a colour text mode: insert is a
 // block, overwrite an underline, and each switch is sent when it happens.

@@ -13,8 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/terminal/terminal_host.h"
 #include "host/terminal/terminal_session.h"
@@ -99,6 +101,34 @@ struct ProgramThread {
   }
 };
 
+// A session built here rather than by RunInTerminal, for what only the session object tells (its
+// wake-ups, frames sent and clock): `body` runs on a thread of its own with the machine in text
+// mode 3, and the session is finished when it returns. `session` is set before `body` runs.
+struct SessionThread {
+  std::atomic<host::terminal::TerminalSession*> session{nullptr};
+  std::thread thread;
+  SessionThread(const Pty& pty,
+                std::function<void(pc::Machine&, host::terminal::TerminalSession&)> body) {
+    thread = std::thread([this, slave = pty.slave, body = std::move(body)] {
+      TerminalOptions options;
+      options.inputFd = options.outputFd = slave;
+      options.handleSignals = false;
+      host::terminal::TerminalSession s(options);
+      session = &s;
+      s.Start();
+      auto machine = std::make_unique<pc::Machine>(s);
+      s.Attach(*machine);
+      machine->Con().TextMode(3);
+      body(*machine, s);
+      s.Finish(false);
+    });
+  }
+  void Join() { thread.join(); }
+  ~SessionThread() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
 TEST(TerminalSession, ConsoleLinesFirstThenTheScreenThenTheFinalPicture) {
   Pty pty;
   const termios before = pty.Settings();
@@ -148,19 +178,25 @@ TEST(TerminalSession, ConsoleLinesFirstThenTheScreenThenTheFinalPicture) {
   EXPECT_TRUE(vt.CursorVisible());
 }
 
-TEST(TerminalSession, KeysArriveAsBiosKeysCtrlSAndCtrlCIncluded) {
-  Pty pty;
-  std::vector<uint16_t> got;
-  ProgramThread run(pty, [&](pc::Machine& m) {
+// A program in text mode 3 that reads keys as the BIOS gives them (scan code in the high byte,
+// character in the low) into `got` until Esc.
+std::function<int(pc::Machine&)> BiosKeysUntilEsc(std::vector<uint16_t>& got) {
+  return [&got](pc::Machine& m) {
     m.Con().TextMode(3);
     for (;;) {
       pc::Registers r;
-      r.AX = 0x0000;
+      r.AX = 0x0000;  // read a key
       m.Interrupt(0x16, r);
       got.push_back(r.AX);
       if (r.AX == 0x011B) return 0;  // Esc
     }
-  });
+  };
+}
+
+TEST(TerminalSession, KeysArriveAsBiosKeysCtrlSAndCtrlCIncluded) {
+  Pty pty;
+  std::vector<uint16_t> got;
+  ProgramThread run(pty, BiosKeysUntilEsc(got));
   std::string all;
   pty.ReadUntil("\x1b[?1049h", all);
   pty.Type("a\x13\x03\x1b[A\x1b[1;5D\xc3\xa9\x1b[21~");
@@ -194,71 +230,47 @@ TEST(TerminalSession, TypeAheadBeyondTheBiosBufferIsKept) {
 
 TEST(TerminalSession, AnIdleKeyWaitSleepsAndSendsNothing) {
   Pty pty;
-  std::atomic<uint64_t> wakeupsAtIdle{0};
-  host::terminal::TerminalSession* session = nullptr;
   std::atomic<bool> ready{false};
-  std::thread program([&] {
-    TerminalOptions options;
-    options.inputFd = options.outputFd = pty.slave;
-    options.handleSignals = false;
-    host::terminal::TerminalSession s(options);
-    session = &s;
-    s.Start();
-    auto machine = std::make_unique<pc::Machine>(s);
-    s.Attach(*machine);
-    machine->Con().TextMode(3);
-    machine->Con().Write("Waiting");
+  SessionThread run(pty, [&](pc::Machine& machine, host::terminal::TerminalSession&) {
+    machine.Con().Write("Waiting");
     ready = true;
     // A polling key loop, as the menu's: the machine turns repeated empty tests into sleeps.
-    while (!machine->Con().KeyPressed()) {
+    while (!machine.Con().KeyPressed()) {
     }
-    machine->Con().ReadKey();
-    s.Finish(false);
+    machine.Con().ReadKey();
   });
   std::string all;
   pty.ReadUntil("Waiting", all);
   while (!ready) std::this_thread::sleep_for(1ms);
   pty.Read(100ms);
-  const uint64_t before = session->Wakeups();
+  const uint64_t before = run.session.load()->Wakeups();
   const std::string idle = pty.Read(500ms);
   EXPECT_EQ(idle, "");
-  EXPECT_LE(session->Wakeups() - before, 0u);
+  EXPECT_LE(run.session.load()->Wakeups() - before, 0u);
   pty.Type("x");
-  program.join();
+  run.Join();
 }
 
 TEST(TerminalSession, FramesAreSentAtMostAtTheDisplayRate) {
   Pty pty;
   uint64_t frames = 0;
   pc::Nanos elapsed = 0;
-  host::terminal::TerminalSession* session = nullptr;
-  std::thread program([&] {
-    TerminalOptions options;
-    options.inputFd = options.outputFd = pty.slave;
-    options.handleSignals = false;
-    host::terminal::TerminalSession s(options);
-    session = &s;
-    s.Start();
-    auto machine = std::make_unique<pc::Machine>(s);
-    s.Attach(*machine);
-    machine->Con().TextMode(3);
+  SessionThread run(pty, [&](pc::Machine& machine, host::terminal::TerminalSession& s) {
     // A new character every millisecond for 0.5 s.
     const pc::Nanos start = s.Now();
     for (int i = 0; i < 500; ++i) {
-      machine->Mem().Write8(pc::kColourText + (i % 2000) * 2, static_cast<uint8_t>('A' + i % 26));
-      machine->Con().Delay(1);
+      machine.Mem().Write8(pc::kColourText + (i % 2000) * 2, static_cast<uint8_t>('A' + i % 26));
+      machine.Con().Delay(1);
     }
     elapsed = s.Now() - start;
     frames = s.FramesSent();
-    s.Finish(false);
   });
   std::string all;
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < 2s && !all.ends_with("\x1b[?1049l")) {
     all += pty.Read(20ms);
   }
-  program.join();
-  (void)session;
+  run.Join();
   // At most one frame per display frame (70.086 Hz), plus the first; and a changing picture is
   // shown at nearly that rate.
   const uint64_t displayFrames = elapsed / pc::vga::FrameTiming::kFrame;
@@ -268,35 +280,24 @@ TEST(TerminalSession, FramesAreSentAtMostAtTheDisplayRate) {
 
 TEST(TerminalSession, BlinkingCellsWakeOnlyAtTheBlinkRate) {
   Pty pty;
-  host::terminal::TerminalSession* session = nullptr;
   std::atomic<bool> ready{false};
-  std::thread program([&] {
-    TerminalOptions options;
-    options.inputFd = options.outputFd = pty.slave;
-    options.handleSignals = false;
-    host::terminal::TerminalSession s(options);
-    session = &s;
-    s.Start();
-    auto machine = std::make_unique<pc::Machine>(s);
-    s.Attach(*machine);
-    machine->Con().TextMode(3);
-    machine->Con().TextAttr = 0x8E;  // blinking yellow
-    machine->Con().Write("Blink");
+  SessionThread run(pty, [&](pc::Machine& machine, host::terminal::TerminalSession&) {
+    machine.Con().TextAttr = 0x8E;  // blinking yellow
+    machine.Con().Write("Blink");
     ready = true;
-    machine->Con().ReadKey();
-    s.Finish(false);
+    machine.Con().ReadKey();
   });
   while (!ready) std::this_thread::sleep_for(1ms);
   pty.Read(100ms);
-  const uint64_t before = session->Wakeups();
+  const uint64_t before = run.session.load()->Wakeups();
   const std::string out = pty.Read(1000ms);
-  const uint64_t wakeups = session->Wakeups() - before;
+  const uint64_t wakeups = run.session.load()->Wakeups() - before;
   // 70.086 / 16 = 4.4 phase flips a second, each one frame.
   EXPECT_GE(wakeups, 3u);
   EXPECT_LE(wakeups, 7u);
   EXPECT_NE(out.find("Blink"), std::string::npos);
   pty.Type("x");
-  program.join();
+  run.Join();
 }
 
 TEST(TerminalSession, HangUpEndsTheRunWith129) {
@@ -367,16 +368,7 @@ TEST(TerminalSession, NoMouseLeavesMouseReportingOff) {
 TEST(TerminalSession, KittyKeyboardProtocolWhenTheTerminalOffersIt) {
   Pty pty;
   std::vector<uint16_t> got;
-  ProgramThread run(pty, [&](pc::Machine& m) {
-    m.Con().TextMode(3);
-    for (;;) {
-      pc::Registers r;
-      r.AX = 0;
-      m.Interrupt(0x16, r);
-      got.push_back(r.AX);
-      if (r.AX == 0x011B) return 0;
-    }
-  });
+  ProgramThread run(pty, BiosKeysUntilEsc(got));
   std::string all;
   pty.ReadUntil("\x1b[?u\x1b[c", all);
   pty.Type("\x1b[?0u\x1b[?62c");  // a kitty-protocol terminal answers both

@@ -14,6 +14,8 @@ struct LayoutCase {
   WindowLayout expected;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class Layouts : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layouts, PlaceTheFrame) {

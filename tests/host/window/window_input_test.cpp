@@ -135,6 +135,8 @@ std::vector<ExtendedCase> KeyReaderTable() {
   return cases;
 }
 
+void PrintTo(const ExtendedCase& c, std::ostream* os) { *os << c.name; }
+
 class ExtendedKeys : public WindowInputTest, public testing::WithParamInterface<ExtendedCase> {};
 
 TEST_P(ExtendedKeys, ReachTheMachineAsZeroAndTheirScanCode) {
