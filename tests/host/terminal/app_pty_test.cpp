@@ -83,18 +83,18 @@ TEST(TerminalApp, AWholeApplicationTypedInAPty) {
   AppRun run(40);
   ASSERT_TRUE(run.WaitForScreen("Reviewer", 40));
   run.pty->Type("3");
-  std::this_thread::sleep_for(1s);  // the menu slides out and the form in
+  // The form has slid in and its first field has the cursor (the 25 rows centred in 40).
+  ASSERT_TRUE(run.WaitForField("CODER SIGN-UP", 7 + 1, 40)) << run.Dump(40);
   const std::string longAnswer =
       "Runs the Nodeworks BBS, 3 nodes, area (555), affils Quorvelin and Nullspace!";
   run.pty->Type(std::string("Null Pointer") + kEnter + "Ilo Tann" + kEnter + "-5" + kEnter +
                 kEnter + kEnter + kEnter + "2400 baud" + kEnter + "Amiga 500" + kEnter + "None" +
                 kEnter + "Lumetra" + kEnter + "Pascal, asm" + kEnter + "6" + kEnter +
                 "Trainers, a tracker" + kEnter + "Intros" + kEnter + longAnswer + kF10);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(run.WaitForScreen("Letter Abbreviation", 40)) << run.Dump(40);
   run.pty->Type(std::string("Abc") + kEnter);
   // Keys typed while the file is saved are cleared away before the closing box asks.
-  ASSERT_TRUE(run.WaitForScreen("We will contact you", 40)) << run.Dump(40);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(run.WaitForScreen("Any Other Key To Exit To DOS", 40)) << run.Dump(40);
   run.pty->Type("x");
   ASSERT_EQ(run.pty->WaitExit(30s), 0) << run.Dump(40);
 
