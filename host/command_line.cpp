@@ -1,10 +1,12 @@
 #include "host/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
@@ -25,15 +27,15 @@ constexpr const char* kDescription =
 
 // The exit codes, as --help and the README list them.
 constexpr const char* kFooter =
-    "Settings come from built-in defaults, then a TOML file (--config, else ./quorvelin.toml,\n"
-    "else $XDG_CONFIG_HOME/quorvelin/config.toml) with the keys board_name, board_number and\n"
-    "guest_password, then QUORVELIN_BOARD_NAME, QUORVELIN_BOARD_NUMBER and\n"
-    "QUORVELIN_GUEST_PASSWORD, then the flags.\n"
+    "Settings come from built-in defaults, then a TOML file (--config, else\n"
+    "./quorvelin.toml, else $XDG_CONFIG_HOME/quorvelin/config.toml) with the keys\n"
+    "board_name, board_number and guest_password, then QUORVELIN_BOARD_NAME,\n"
+    "QUORVELIN_BOARD_NUMBER and QUORVELIN_GUEST_PASSWORD, then the flags.\n"
     "\n"
     "Exit codes:\n"
-    "  0    orderly end (a door also when the caller's time or the idle limit ran out)\n"
+    "  0    orderly end (a door also when the caller's time or idle limit ran out)\n"
     "  1    not enough disk space (start-up halt)\n"
-    "  2    bad options or settings, or no terminal to run in (standard input is not one)\n"
+    "  2    bad options or settings, or no terminal to run in (stdin is not one)\n"
     "  3    the application file could not be written: path not found\n"
     "  4    the application file could not be written: too many open files\n"
     "  5    the application file could not be written: access denied\n"
@@ -47,6 +49,78 @@ constexpr const char* kFooter =
     "  (128+n after signal n; 3, 4, 5, 101 and 150 are the DOS error numbers)";
 
 static_assert(window::kNoWindowExitCode == 69, "the help text lists the code");
+
+// --help is laid out for an 80-column terminal: each option's name and value name on its line,
+// its description wrapped in a column of its own beside it.
+constexpr size_t kHelpWidth = 80;
+constexpr size_t kDescriptionColumn = 28;  // 0-based column the descriptions start in
+
+// `text` broken at spaces into lines of at most `width` characters; a word longer than that
+// gets a line of its own, and a '\n' in `text` always starts a new line.
+std::vector<std::string> Wrap(std::string_view text, size_t width) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    std::string line;
+    for (size_t at = start; at < end;) {
+      const size_t wordEnd = std::min(text.find(' ', at), end);
+      const std::string_view word = text.substr(at, wordEnd - at);
+      at = wordEnd + 1;
+      if (word.empty()) continue;
+      if (!line.empty() && line.size() + 1 + word.size() > width) {
+        lines.push_back(std::move(line));
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + std::string(word);
+    }
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+class HelpLayout : public CLI::Formatter {
+ public:
+  // The value's name only: CLI11 would add "Excludes: ..." and the like, which the descriptions
+  // and the refusals say better.
+  std::string make_option_opts(const CLI::Option* option) const override {
+    if (option->get_type_size() == 0 || option->get_type_name().empty()) return {};
+    return " " + option->get_type_name();
+  }
+
+  std::string make_option(const CLI::Option* option, bool positional) const override {
+    std::string out = "  " + make_option_name(option, positional) + make_option_opts(option);
+    const std::vector<std::string> lines =
+        Wrap(make_option_desc(option), kHelpWidth - kDescriptionColumn);
+    // A name too long for its column has its description on the lines below.
+    const bool below = out.size() + 2 > kDescriptionColumn;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0 || below) {
+        out += '\n';
+        lineStart = out.size();
+      }
+      if (lines[i].empty()) continue;  // no trailing blanks
+      out.append(kDescriptionColumn - (out.size() - lineStart), ' ');
+      out += lines[i];
+    }
+    return out + "\n";
+  }
+
+  // An option group (the front ends): a heading "Name: description" and its options laid out as
+  // the main list's, where CLI11 would indent them under "[Option Group: Name]".
+  std::string make_expanded(const CLI::App* group) const override {
+    std::string out = "\n" + group->get_group() + ": " + group->get_description() + "\n";
+    // Each group has a help flag of its own, the same as the main list's.
+    const auto listed = [group](const CLI::Option* o) {
+      return o->nonpositional() && o != group->get_help_ptr() && o != group->get_help_all_ptr();
+    };
+    for (const CLI::Option* option : group->get_options(listed)) {
+      out += make_option(option, false);
+    }
+    return out;
+  }
+};
 
 // A validator whose message is all the user sees after the option's name.
 CLI::Validator Rule(std::function<std::string(const std::string&)> check) {
@@ -266,6 +340,7 @@ std::string Explain(const CLI::ParseError& error, const CLI::App& cli) {
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::string_view version) {
   CommandLine line;
   CLI::App cli{kDescription, "quorvelin"};
+  cli.formatter(std::make_shared<HelpLayout>());
   cli.set_version_flag("--version", "quorvelin " + std::string(version));
   cli.footer(kFooter);
 
@@ -283,7 +358,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
       ->type_name("DIR");
 
   std::string charset = "utf8", colours;
-  auto* terminalGroup = cli.add_option_group("Terminal", "The terminal front end (the default)");
+  auto* terminalGroup = cli.add_option_group("Terminal", "the terminal front end (the default)");
   terminalGroup
       ->add_option("--charset", charset,
                    "Characters as utf8 or as raw cp437 bytes (also for the text of an unsaved "
@@ -304,7 +379,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
       }));
 
   bool window = false;
-  auto* windowGroup = cli.add_option_group("Window", "The SDL2 window front end");
+  auto* windowGroup = cli.add_option_group("Window", "the SDL2 window front end");
   windowGroup->add_flag("--window", window, "Show the program in a window, as a VGA monitor did");
   windowGroup->add_flag("--square-pixels", line.squarePixels,
                         "Show 720x400 with square pixels, not 4:3");
@@ -321,7 +396,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
       ->check(ExistingFile());
 
   bool headless = false;
-  auto* headlessGroup = cli.add_option_group("Headless", "Scripted runs on a virtual clock");
+  auto* headlessGroup = cli.add_option_group("Headless", "scripted runs on a virtual clock");
   headlessGroup->add_flag("--headless", headless,
                           "Run without a screen on a virtual clock, typing the scripted keys");
   headlessGroup->add_option("--keys", line.keys, "Script text to type (see --help-script)")
@@ -342,7 +417,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
   headlessGroup->add_flag("--help-script", line.scriptHelp, "Explain the script syntax and exit");
 
   auto* doorGroup =
-      cli.add_option_group("Door", "A BBS door: one caller, the file saved on the board");
+      cli.add_option_group("Door", "a BBS door, one caller, the file saved on the board");
   doorGroup
       ->add_option("--door", line.doorFile,
                    "Run as a door for the caller of this drop file (DOOR32.SYS or DOOR.SYS)")

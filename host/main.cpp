@@ -27,13 +27,14 @@ constexpr const char* kVersion = QUORVELIN_VERSION;  // CMake's project version
 constexpr const char* kScriptHelp =
     "Scripts are typed as they stand, plus names in angle brackets:\n"
     "  <Enter> <Esc> <Tab> <Backspace> <Space> <F1>..<F12> <Up> <Down> <Left> <Right>\n"
-    "  <Home> <End> <PgUp> <PgDn> <Ins> <Del>, with modifiers such as <Ctrl-S> <Alt-D>\n"
+    "  <Home> <End> <PgUp> <PgDn> <Ins> <Del>, with modifiers: <Ctrl-S> <Alt-D>\n"
     "  <Shift-F1> <Ctrl-Left> <Alt-1>\n"
     "  <Pause 500>        let 500 ms pass\n"
     "  <Mouse 3 -1>       move the mouse 3 columns right, 1 row up\n"
     "  <MouseDown left>   press a button (left/right/middle); <MouseUp left> releases\n"
     "  <Dump> <Dump attr> print the screen (with attributes) once the program waits\n"
     "  <Lt>               a literal '<'\n"
+    "Characters beyond ASCII type nothing, as in every front end (they would act as keys).\n"
     "Line breaks are ignored; lines starting with # are comments. Example:\n"
     "  quorvelin --headless --keys '<Dump>3<Dump><Esc><Esc>'\n";
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -311,6 +313,63 @@ std::set<std::string> Matches(const std::string& text, const std::regex& pattern
     found.insert((*it)[1].str());
   }
   return found;
+}
+
+// Columns as a terminal counts them: UTF-8 continuation bytes take none.
+size_t Columns(const std::string& line) {
+  return std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+}
+
+TEST(CommandLine, DashDashHelpFitsEightyColumnsWithEachOptionNamedOnItsLine) {
+  TempDirectory dir;
+  const Finished help = Quorvelin({"--help"}, Clean(dir));
+  ASSERT_EQ(help.exitCode, 0) << help.err;
+  std::vector<std::string> lines;
+  for (std::istringstream in(help.out); !in.eof();) std::getline(in, lines.emplace_back());
+
+  // "  --name[,--alias] [VALUE]", then at least two blanks and the description's first line.
+  const std::regex optionLine(
+      "(  ((?:-[a-z],)?--[a-z][a-z0-9-]*(?:,--[a-z][a-z0-9-]*)*)"
+      "(?: [A-Za-z0-9|]+)?  +)[^ ].*");
+  size_t column = 0;  // where the descriptions start, the same for every option
+  bool inOption = false;
+  std::map<std::string, std::string> groupOf;  // option -> the heading it is listed under
+  std::string heading;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    SCOPED_TRACE("line " + std::to_string(i + 1) + ": '" + line + "'");
+    EXPECT_LE(Columns(line), 80u);
+    EXPECT_EQ(line.find('\t'), std::string::npos);
+    std::smatch m;
+    if (std::regex_match(line, m, optionLine)) {
+      const size_t descriptionAt = m.length(1);
+      if (column == 0) column = descriptionAt;
+      EXPECT_EQ(descriptionAt, column) << "descriptions out of line";
+      groupOf[m[2].str()] = heading;
+      inOption = true;
+    } else if (!line.empty() && line[0] != ' ') {
+      heading = line.substr(0, line.find(':'));
+      inOption = false;
+    } else if (column && line.size() > column && line.find_first_not_of(' ') == column) {
+      // A description's next line, only right after an option's own.
+      EXPECT_TRUE(inOption) << "a description without its option's name";
+    } else {
+      EXPECT_NE(line.rfind("  -", 0), 0u) << "an option line out of form";
+      inOption = false;
+    }
+  }
+  for (const char* noise : {"Excludes", "Needs:", "REQUIRED", "[Option Group"}) {
+    EXPECT_EQ(help.out.find(noise), std::string::npos) << noise << " in\n" << help.out;
+  }
+  // The front ends' options are listed under their own headings.
+  const std::pair<const char*, const char*> grouped[] = {
+      {"--config", "Options"},    {"--no-mouse", "Options"},
+      {"--charset", "Terminal"},  {"--colours,--colors", "Terminal"},
+      {"--window", "Window"},     {"--font", "Window"},
+      {"--headless", "Headless"}, {"--key-interval", "Headless"},
+      {"--door", "Door"},         {"--stdio", "Door"},
+  };
+  for (const auto& [option, group] : grouped) EXPECT_EQ(groupOf[option], group) << option;
 }
 
 TEST(CommandLine, TheReadmeListsTheOptionsAndExitCodesOfDashDashHelp) {
