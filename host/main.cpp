@@ -34,7 +34,7 @@ constexpr const char* kScriptHelp =
     "  <MouseDown left>   press a button (left/right/middle); <MouseUp left> releases\n"
     "  <Dump> <Dump attr> print the screen (with attributes) once the program waits\n"
     "  <Lt>               a literal '<'\n"
-    "Characters beyond ASCII type nothing, as in every front end (they would be keys).\n"
+    "Characters beyond ASCII type nothing, as in every front end.\n"
     "Line breaks are ignored; lines starting with # are comments. Example:\n"
     "  quorvelin --headless --keys '<Dump>3<Dump><Esc><Esc>'\n";
 
