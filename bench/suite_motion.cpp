@@ -1,9 +1,10 @@
 // The wall time of every designed motion of the real program, measured from outside, each beside
 // the figure the program's own constants give it:
 // - in the terminal: the quorvelin binary in a pty, its output timestamped as it arrives and fed
-//   into a real terminal emulator (libvterm, tests/host/terminal/vterm_screen), so that each motion is
-//   recognised by what the screen shows;
-// - in the window (under xvfb-run): the window read back from the X server every 2 ms with
+//   into a real terminal emulator (libvterm, tests/host/terminal/vterm_screen), so that each motion
+//   is recognised by what the screen shows;
+// - in the window (under xvfb-run): the window read back from the X server every 2 ms (by default)
+// with
 //   XShmGetImage (the program itself is not touched; it only shares the X server), keys typed
 //   with xdotool.
 // Motions: the menu's first appearance after exec, the menu's slide in, the form opening (slide
@@ -13,7 +14,10 @@
 // interval as the program's delays and frame count make it. Medians over several runs, with the
 // lowest and highest.
 //
-//   suite_motion --quorvelin=PATH [--runs=N] [benchmark options]
+//   suite_motion --quorvelin=PATH [--runs=N] [--poll_ms=N] [benchmark options]
+// --poll_ms (default 2) sets how often the window is read back: reading back less often shows
+// whether the read-back itself slows the program (it does not measurably: 25 ms gives the same
+// figures within the run-to-run spread).
 // The glide needs a sound card (the panel opens only when music may play): its run sets
 // SDL_AUDIODRIVER=dummy, which the program takes as a card. Every other run uses the default
 // set-up with --no-sound. MOTION_TRACE=1 prints each run's frame timeline on stderr.
@@ -66,6 +70,8 @@ namespace fs = std::filesystem;
 
 std::string quorvelinPath;
 int runCount = 5;
+// How often the window is read back from the X server.
+std::chrono::milliseconds windowPoll = 2ms;
 
 // ---- Designed figures, from the program's constants ----------------------------------------
 
@@ -397,7 +403,7 @@ class WindowFront : public Front {
 
  protected:
   void Poll() override {
-    std::this_thread::sleep_for(2ms);
+    std::this_thread::sleep_for(windowPoll);
     if (!window_) {
       window_ = FindWindow(display_, "Quorvelin");
       if (!window_) return;
@@ -698,12 +704,14 @@ int main(int argc, char** argv) {
       quorvelinPath = fs::absolute(std::string(arg.substr(12))).string();
     } else if (arg.starts_with("--runs=")) {
       runCount = std::max(1, std::atoi(argv[i] + 7));
+    } else if (arg.starts_with("--poll_ms=")) {
+      windowPoll = std::chrono::milliseconds(std::max(1, std::atoi(argv[i] + 10)));
     } else {
       rest.push_back(argv[i]);
     }
   }
   if (quorvelinPath.empty()) {
-    std::fprintf(stderr, "usage: %s --quorvelin=PATH [--runs=N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --quorvelin=PATH [--runs=N] [--poll_ms=N]\n", argv[0]);
     return 2;
   }
   for (auto [name, fn] : {std::pair{"BM_MotionTerminal", &BM_MotionTerminal},

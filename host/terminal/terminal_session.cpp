@@ -9,21 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/vga/input_status.h"
-
 namespace host::terminal {
 
 namespace {
 
 constexpr int kHangUpExitCode = 128 + SIGHUP;
-
-using Timing = pc::vga::FrameTiming;
-
-// A wait that ends later than this past its deadline is not taken up: the host was away (stopped,
-// swapped out) and the frames in between are gone anyway. Nor is lateness beyond kMaxLag in all,
-// so that machine time stays near the real one during long stretches without input.
-constexpr pc::Nanos kMaxLateness = Timing::kFrame;
-constexpr pc::Nanos kMaxLag = 500 * pc::kMillisecond;
 
 std::string_view Env(const char* name) {
   const char* v = std::getenv(name);
@@ -80,7 +70,7 @@ void TerminalSession::ObserveConsole(pc::ConsoleHooks& hooks) {
 
 void TerminalSession::Attach(pc::Machine& machine) { machine_ = &machine; }
 
-pc::Nanos TerminalSession::Now() { return port_.Now() - epoch_ - lag_; }
+pc::Nanos TerminalSession::Now() { return port_.Now() - epoch_ - lateWake_.Lag(); }
 
 void TerminalSession::Send(std::string_view bytes) {
   if (outputGone_ || !tty_.Write(bytes)) {
@@ -422,23 +412,17 @@ void TerminalSession::WaitUntil(pc::Nanos deadline, bool wakeOnInput) {
   for (;;) {
     if (DeliverKeys()) inputArrived_ = true;
     if (wakeOnInput && inputArrived_) {
-      lag_ = 0;  // input comes at no set moment: machine time may catch up here
+      lateWake_.Clear();
       return;
     }
-    pc::Nanos now = Now();
-    if (now > deadline) {
-      const pc::Nanos late = now - deadline;
-      if (late <= kMaxLateness && lag_ + late <= kMaxLag) {
-        lag_ += late;
-        now = deadline;
-      }
-    }
+    pc::Nanos now = lateWake_.Woke(deadline, Now());
     // The machine is idle here: the state the program left is the state at `now`, even when the
     // deadline has passed (the frame boundary it waited for lies inside this wait).
     Look(now);
     if (now >= deadline) return;
 
     const pc::Nanos wake = std::min({deadline, pacer_.NextLook(now), parser_.Deadline()});
+    now = lateWake_.Sleep(Now(), wake);  // the look may have taken a while
     std::optional<pc::Nanos> timeout;
     if (wake != pc::kForever) timeout = wake > now ? wake - now : 0;
     pollfd fds[2] = {{tty_.InputFd(), POLLIN, 0}, {signals_ ? signals_->Fd() : -1, POLLIN, 0}};

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/pacing/frame_pacer.h"
+#include "host/pacing/late_wake.h"
 #include "host/terminal/input_parser.h"
 #include "host/terminal/renderer.h"
 #include "host/terminal/terminal_host.h"
@@ -101,9 +102,8 @@ class TerminalSession : public pc::Clock {
   SystemWaitPort systemPort_;
   WaitPort& port_;
   pc::Nanos epoch_ = 0;  // port time at construction
-  // Machine time trails port time by this much: the lateness of waits that returned as if on
-  // time. At most kMaxLag; cleared when a wait ends on input.
-  pc::Nanos lag_ = 0;
+  // How far machine time trails port time.
+  pacing::LateWake lateWake_;
 
   // Console phase: where the terminal's cursor is on its line, as far as the console knows.
   int consoleColumn_ = 0;

@@ -33,12 +33,20 @@ void WindowClock::WaitUntil(pc::Nanos deadline, bool wakeOnInput) {
   // Events already queued first, so that a program polling for keys sees them at once.
   bool input = port_.Wait(0);
   for (;;) {
-    const pc::Nanos now = port_.Now();
+    // A late wake-up (the sleep overshot, or presenting a frame took the time) counts as on
+    // time, so that the program neither misses the retrace it polls for nor stretches its steps.
+    pc::Nanos now = lateWake_.Woke(deadline, Now());
     // The machine is idle here: the state the program left is the state at `now`, even when the
     // deadline has passed (the frame boundary it waited for lies inside this wait).
     Look(now);
-    if ((input && wakeOnInput) || now >= deadline) return;
-    input = port_.Wait(std::min(deadline, pacer_.NextLook(now))) || input;
+    if (input && wakeOnInput) {
+      lateWake_.Clear();
+      return;
+    }
+    if (now >= deadline) return;
+    const pc::Nanos wake = std::min(deadline, pacer_.NextLook(now));
+    lateWake_.Sleep(Now(), wake);  // presenting may have taken a while
+    input = port_.Wait(wake == pc::kForever ? wake : wake + lateWake_.Lag()) || input;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "host/pacing/frame_pacer.h"
+#include "host/pacing/late_wake.h"
 #include "pc/clock.h"
 #include "pc/picture.h"
 
@@ -20,9 +21,9 @@ namespace host::window {
 class WindowPort {
  public:
   virtual ~WindowPort() = default;
-  // Machine time: nanoseconds since the machine was switched on.
+  // Host time: nanoseconds since the window opened. Machine time trails it by the clock's lag.
   virtual pc::Nanos Now() = 0;
-  // Handles host events until `until` (machine time) or until an event arrives, whichever comes
+  // Handles host events until `until` (host time) or until an event arrives, whichever comes
   // first; with `until` in the past it only handles the events already queued. Returns true when
   // it delivered input (keys, mouse) to the machine. Throws pc::Shutdown when the user closes the
   // window.
@@ -38,7 +39,8 @@ class WindowClock : public pc::Clock {
   // The machine whose picture is presented; until it is attached, waits only pass time.
   void Attach(pc::Machine& machine) { machine_ = &machine; }
 
-  pc::Nanos Now() override { return port_.Now(); }
+  // Machine time: the port's, less the lag.
+  pc::Nanos Now() override { return port_.Now() - lateWake_.Lag(); }
   void WaitUntil(pc::Nanos deadline, bool wakeOnInput) override;
 
  private:
@@ -49,6 +51,7 @@ class WindowClock : public pc::Clock {
   pc::Machine* machine_ = nullptr;
   pacing::FramePacer pacer_;
   std::optional<pc::Picture> shown_;  // the last frame presented
+  pacing::LateWake lateWake_;         // how far machine time trails port time
 };
 
 }  // namespace host::window

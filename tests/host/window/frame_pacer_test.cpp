@@ -42,10 +42,12 @@ class SimulatedHost : public host::window::WindowPort {
   void Present(const pc::Picture& picture) override {
     presented.push_back(picture);
     presentedAt.push_back(now);
+    now += presentCost;
   }
 
   Nanos now = 0;
   Nanos limit = 10 * kSecond;
+  Nanos presentCost = 0;  // host time a present takes (a slow X server)
   std::multimap<Nanos, std::function<void()>> events;
   std::vector<pc::Picture> presented;
   std::vector<Nanos> presentedAt;
@@ -180,6 +182,47 @@ TEST_F(FramePacerTest, SmoothScrollGlidesOneScanLinePerFrameWithoutJumps) {
     previousFrame = p.frame;
   }
   EXPECT_EQ(previous, 112);
+}
+
+// Presenting takes 5 ms of the program's waits, as under a software X server: the glide still
+// gains one scan line each display frame, and steps timed by 5 ms delays still take 5 ms each.
+TEST_F(FramePacerTest, SlowPresentsNeitherLoseFramesNorStretchDelays) {
+  host.presentCost = 5 * pc::kMillisecond;
+  machine.Con().TextMode(3);
+  Crtc(0x0A, 0x20);
+  for (int row = 0; row < 40; ++row) Put(0, row, static_cast<uint8_t>('A' + row % 26), 0x07);
+  Run([&] { machine.WaitForInput(); });
+  host.presented.clear();
+  const Nanos glideFrom = host.now;
+  Run([&] {
+    for (int y = 1; y <= 112; ++y) ScrollStep(machine, y);
+    machine.WaitForInput();
+  });
+  ASSERT_EQ(host.presented.size(), 112u);
+  for (size_t i = 1; i < host.presented.size(); ++i) {
+    ASSERT_EQ(host.presented[i].frame, host.presented[i - 1].frame + 1) << "frame " << i;
+    ASSERT_EQ(host.presented[i].rowScan, (i + 1) % 16) << "frame " << i;
+  }
+  // 112 frames of 14.3 ms, the last one's present included.
+  EXPECT_LT(host.presentedAt.back() - glideFrom, 113 * FrameTiming::kFrame);
+
+  // 100 steps of 5 ms: half a second of host time, not 100 x 5 ms plus a present per frame.
+  host.presented.clear();
+  host.limit = host.now + 10 * kSecond;
+  const Nanos stepsFrom = host.now;
+  Nanos stepsTo = 0;
+  Run([&] {
+    for (int i = 0; i < 100; ++i) {
+      // A row on screen; each step changes a cell.
+      Put(i % 80, 10, static_cast<uint8_t>('A' + i % 26), 0x07);
+      machine.Delay(5);
+    }
+    stepsTo = host.now;
+    machine.WaitForInput();
+  });
+  // Every display frame of the half second shows a change.
+  EXPECT_NEAR(static_cast<double>(host.presented.size()), 500.0 / 14.27, 1.5);
+  EXPECT_NEAR(static_cast<double>(stepsTo - stepsFrom) / 1e6, 500.0, 10.0);
 }
 
 TEST_F(FramePacerTest, BlinkAndCursorPhasesWakeTheHostOnlyWhenDue) {
