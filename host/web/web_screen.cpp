@@ -1,0 +1,36 @@
+// The web front end's one use of the picture code (renderer and font).
+#include "host/web/web_screen.h"
+
+#include "host/web/web_page.h"
+#include "host/window/text_renderer.h"
+#include "host/window/vga_font.h"
+
+namespace host::web {
+
+// The console-data 8x16 font as PSF bytes, embedded at build time (vga_font_data.cpp).
+extern const std::span<const uint8_t> kVgaFontPsf;
+
+struct WebScreen::Renderer {
+  host::window::VgaFont font = host::window::VgaFont::FromPsf(kVgaFontPsf);
+  host::window::VgaTextRenderer renderer{font};
+  host::window::Image image;
+};
+
+WebScreen::WebScreen() : renderer_(std::make_unique<Renderer>()) {}
+WebScreen::~WebScreen() = default;
+
+void WebScreen::Present(const pc::Picture& picture) {
+  renderer_->renderer.Render(picture, renderer_->image);
+  const auto& image = renderer_->image;
+  rgba_.resize(image.pixels.size() * 4);
+  uint8_t* out = rgba_.data();
+  for (const uint32_t argb : image.pixels) {
+    *out++ = static_cast<uint8_t>(argb >> 16);
+    *out++ = static_cast<uint8_t>(argb >> 8);
+    *out++ = static_cast<uint8_t>(argb);
+    *out++ = 0xFF;
+  }
+  quorvelin_present(rgba_.data(), image.width, image.height);
+}
+
+}  // namespace host::web
