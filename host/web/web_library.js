@@ -6,8 +6,9 @@ mergeInto(LibraryManager.library, {
       Module.page.sleep(ms, wakeUp);
     });
   },
-  quorvelin_present: function (rgba, width, height) {
-    Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  quorvelin_present: function (rgba, width, height, text) {
+    Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                        UTF8ToString(text));
   },
   quorvelin_file_written: function (name, bytes, length) {
     Module.page.fileWritten(UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));

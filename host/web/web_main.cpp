@@ -96,6 +96,11 @@ EMSCRIPTEN_KEEPALIVE void quorvelin_focus_lost(WebHost* host) {
   if (host->input.FocusLost()) host->port.InputDelivered();
 }
 
+// Whether keys wait in the BIOS buffer, not yet read by the program.
+EMSCRIPTEN_KEEPALIVE int quorvelin_keys_waiting(WebHost* host) {
+  return host->machine.Keys().Empty() ? 0 : 1;
+}
+
 EMSCRIPTEN_KEEPALIVE const float* quorvelin_audio_render(WebHost* host, int count) {
   return host->audio.Render(static_cast<size_t>(count > 0 ? count : 0));
 }
@@ -130,7 +135,7 @@ int main(int argc, char** argv) {
   quorvelin_set_submit_url(settings.submitUrl.c_str());
 
   // On the heap: the machine's memory is larger than the page's stack.
-  const auto host = std::make_unique<WebHost>(settings.board);
+  auto host = std::make_unique<WebHost>(settings.board);
   quorvelin_attach(host.get());
   int exitCode = 0;
   try {
@@ -141,5 +146,9 @@ int main(int argc, char** argv) {
     exitCode = shutdown.ExitCode();
   }
   quorvelin_attach(nullptr);
+  host.reset();
+  // After its first wait, main no longer returns to the page's caller (the stack was suspended
+  // and resumed), so the end is reported explicitly.
+  emscripten_force_exit(exitCode);
   return exitCode;
 }

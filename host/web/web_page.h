@@ -9,8 +9,9 @@ extern "C" {
 // Hands control to the browser for `ms` milliseconds (negative: until input), or until the page
 // delivers input. The program's stack is suspended meanwhile (Asyncify).
 void quorvelin_wait(double ms);
-// Draws a frame: `width` x `height` pixels of 4 bytes R, G, B, A, rows top to bottom.
-void quorvelin_present(const uint8_t* rgba, int width, int height);
+// Draws a frame: `width` x `height` pixels of 4 bytes R, G, B, A, rows top to bottom, and the
+// screen's characters as 25 lines of text for the page's text view.
+void quorvelin_present(const uint8_t* rgba, int width, int height, const char* text);
 // The program wrote its application file: the DOS name (ASCII) and the file's exact bytes.
 void quorvelin_file_written(const char* name, const uint8_t* bytes, size_t length);
 // The URL the site's settings name for sending the application file to; empty: none.

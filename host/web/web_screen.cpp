@@ -1,6 +1,7 @@
 // The web front end's one use of the picture code (renderer and font).
 #include "host/web/web_screen.h"
 
+#include "host/headless/headless_host.h"
 #include "host/web/web_page.h"
 #include "host/window/text_renderer.h"
 #include "host/window/vga_font.h"
@@ -30,7 +31,8 @@ void WebScreen::Present(const pc::Picture& picture) {
     *out++ = static_cast<uint8_t>(argb);
     *out++ = 0xFF;
   }
-  quorvelin_present(rgba_.data(), image.width, image.height);
+  const std::string text = host::headless::DumpText(picture);
+  quorvelin_present(rgba_.data(), image.width, image.height, text.c_str());
 }
 
 }  // namespace host::web
