@@ -20,8 +20,8 @@ bool AcceptableSubmitUrl(std::string_view url) {
 }
 
 // Takes the page's submit_url out of the site's file; what is left goes to the program's reader
-// (which knows only the program's keys). A file that does not parse is passed on as it is, so
-// that the program reports it with its line and column.
+// (which knows only the program's keys). A file that does not parse is passed on as it is, for
+// the program to report with its line and column.
 std::optional<std::string> TakeSubmitUrl(std::string& text, const std::string& where,
                                          std::string& url) {
   toml::table table;
@@ -39,10 +39,15 @@ std::optional<std::string> TakeSubmitUrl(std::string& text, const std::string& w
            " must be a path on the site or an http:// or https:// address";
   }
   url = value->get();
-  table.erase(kSubmitKey);
-  std::ostringstream rest;
-  rest << table;
-  text = rest.str();
+  // A top-level key and its value start a line of their own; the value may run over several.
+  const auto first = node->source().begin.line, last = node->source().end.line;
+  std::string rest;
+  std::istringstream lines(text);
+  std::string line;
+  for (toml::source_index n = 1; std::getline(lines, line); ++n) {
+    if (n < first || n > last) rest += line + '\n';
+  }
+  text = std::move(rest);
   return std::nullopt;
 }
 

@@ -31,7 +31,9 @@ class Browser {
     ];
     // The sandbox cannot start as root; a normal user keeps it.
     if (process.getuid?.() === 0) flags.push("--no-sandbox");
-    const child = spawn(executable, flags, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
+    // Its own process group: closing ends the browser's helper processes too.
+    const child = spawn(executable, flags,
+                        { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"], detached: true });
     const browser = new Browser(child, profile);
     child.stderr.on("data", (d) => { browser.log += d; });
     await browser.send("Target.setDiscoverTargets", { discover: false });
@@ -97,7 +99,12 @@ class Browser {
     }
     if (this.child.exitCode === null) this.child.kill("SIGKILL");
     await this.exited;
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    try {
+      process.kill(-this.child.pid, "SIGKILL");  // helpers still writing to the profile
+    } catch (e) {
+      // none left
+    }
+    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 

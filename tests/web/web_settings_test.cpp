@@ -84,6 +84,17 @@ TEST_F(PageSettingsTest, BadValuesGiveTheProgramsMessagesAndLeaveTheSettingsAlon
   EXPECT_EQ(settings_.board.BoardName, "untouched");
 }
 
+TEST_F(PageSettingsTest, ASubmitUrlOverSeveralLinesOrWithACommentLeavesNothingBehind) {
+  ASSERT_EQ(Resolve("submit_url = \"\"\"\n/upload\"\"\"\nboard_name = \"Night Desk\"\n", {}),
+            std::nullopt);
+  EXPECT_EQ(settings_.submitUrl, "/upload");
+  EXPECT_EQ(settings_.board.BoardName, "Night Desk");
+  EXPECT_EQ(Resolve("submit_url = \"/upload\"   # the board's form\nkey = 1\n", {}),
+            Where() +
+                ": unknown setting 'key' (the settings are board_name, "
+                "board_number and guest_password)");
+}
+
 TEST_F(PageSettingsTest, AFileThatDoesNotParseIsReportedWithItsLineAndColumn) {
   const auto error = Resolve("board_name = \"Lumetra\"\n\nboard_number = (555\n", {});
   ASSERT_TRUE(error.has_value());
