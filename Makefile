@@ -53,11 +53,13 @@ format:
 # with Debian's Emscripten; the build tools it runs come from a native build beside it.
 # make web-serve: serves it on 127.0.0.1:$(PORT). make test-web: its tests in headless Chromium,
 # also run by make test (skipped with a message when Emscripten, Chromium or Node.js is missing).
+# make bench-web: its figures beside a static page and js-dos (from the npm registry, installed
+# into $(WEB_BUILD)/bench), also run by make bench.
 WEB_BUILD ?= build-web
 PORT      ?= 8080
 WEB_ENV   := NODE_PATH=/usr/share/nodejs
 
-.PHONY: web web-serve test-web setup-web web-site
+.PHONY: web web-serve test-web setup-web web-site bench-web
 
 setup-web:
 	@tools/setup.sh web
@@ -69,7 +71,8 @@ web-site:
 	@cmake --build $(WEB_BUILD)/native -j $(JOBS) --target quorvelin_cruncher quorvelin_modbuild >/dev/null
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD)/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DQUORVELIN_NATIVE_TOOLS=$(abspath $(WEB_BUILD))/native -DQUORVELIN_WERROR=$(WERROR) \
-	  -DQUORVELIN_WEB_SITE=$(abspath $(WEB_BUILD))/site >/dev/null
+	  -DQUORVELIN_WEB_SITE=$(abspath $(WEB_BUILD))/site >$(WEB_BUILD)/configure.log 2>&1 || \
+	  { cat $(WEB_BUILD)/configure.log; exit 1; }
 	@$(WEB_ENV) cmake --build $(WEB_BUILD)/wasm -j $(JOBS)
 	@echo "The site is in $(WEB_BUILD)/site"
 
@@ -85,4 +88,13 @@ test-web:
 	fi
 
 test: test-web
+
+bench-web: setup-test web-site
+	@[ -d $(WEB_BUILD)/bench/node_modules/js-dos ] || { mkdir -p $(WEB_BUILD)/bench && \
+	  cd $(WEB_BUILD)/bench && echo '{"private":true}' > package.json && \
+	  npm install --no-audit --no-fund --silent js-dos@8.4.1 emulators@8.4.2 || \
+	  echo "bench-web: js-dos could not be installed; its figures are left out"; }
+	node bench/web/bench.js $(WEB_BUILD)/site $(WEB_BUILD)/bench/node_modules
+
+bench: bench-web
 # ---- end of the web page -------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 const fs = require("fs");
 const http = require("http");
 const path = require("path");
+const zlib = require("zlib");
 
 const kTypes = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8",
@@ -13,9 +14,11 @@ const kTypes = {
 };
 
 // Resolves with the listening server. `overrides`: URL path -> body (null: 404) for GETs;
-// `onPost(request, bodyBuffer)` -> [status, text].
-function serve({ root, port = 0, overrides = new Map(), onPost = null }) {
+// `onPost(request, bodyBuffer)` -> [status, text]. With `compress`, files go gzipped to clients
+// that accept it, as a production server or CDN sends them.
+function serve({ root, port = 0, overrides = new Map(), onPost = null, compress = false }) {
   const rootDir = path.resolve(root);
+  const gzipped = new Map();  // file -> { mtimeMs, body }: compressed once, as a CDN keeps it
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
     if (request.method === "POST") {
@@ -49,10 +52,19 @@ function serve({ root, port = 0, overrides = new Map(), onPost = null }) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, {
+      const headers = {
         "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
         "Cache-Control": "no-cache",
-      });
+      };
+      if (compress && /\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
+        headers["Content-Encoding"] = "gzip";
+        const mtimeMs = fs.statSync(file).mtimeMs;
+        if (gzipped.get(file)?.mtimeMs !== mtimeMs) {
+          gzipped.set(file, { mtimeMs, body: zlib.gzipSync(data, { level: 9 }) });
+        }
+        data = gzipped.get(file).body;
+      }
+      response.writeHead(200, headers);
       response.end(request.method === "HEAD" ? undefined : data);
     });
   });
