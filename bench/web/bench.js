@@ -93,8 +93,15 @@ async function measure(url, ready) {
     });
     await page.goto(url);
     const firstFrame = await page.waitFor(ready, "the first frame", 30000);
-    // Let the intros' last fades settle, then the idle share over the window.
+    // Let the intros' last fades settle (our page: until it has not woken for a second), then
+    // the idle share over the window.
     await new Promise((r) => setTimeout(r, 4000));
+    if (await page.evaluate("!!window.quorvelinPage")) {
+      for (let last = -1, now; (now = await page.evaluate("quorvelinPage.sleeps")) !== last;) {
+        last = now;
+        await new Promise((r) => setTimeout(r, 1000));
+      }
+    }
     const before = groupUsage(browser.child.pid);
     const start = process.hrtime.bigint();
     await new Promise((r) => setTimeout(r, idleSeconds * 1000));
