@@ -110,6 +110,30 @@ const tests = {
     await expectFrame(page, "window-form.png");
   },
 
+  async "Ctrl-S and Esc reach the program: the sound panel opens and glides away"(context) {
+    const page = await open(context, "");
+    await screenHas(page, "Sound");
+    await typeKeys(page, "<Enter>");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "1");
+    await screenHas(page, "CTRL-S For Sound Panel");
+    await typeKeys(page, "<Ctrl-S>");
+    await screenHas(page, "Sound Is Currently");
+    await typeKeys(page, "<Escape>");
+    await page.waitFor("!quorvelinText().includes('Sound Is Currently')", "the panel to glide away");
+  },
+
+  async "a page waiting for a key has no timer running"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    // Once the intro has settled the program waits for input with no deadline: no frames, no
+    // wake-ups until a key arrives.
+    await page.waitFor("quorvelinPage.sleepingMs === -1", "a wait without a deadline");
+    const frames = await page.evaluate("quorvelinPage.frames");
+    await typeKeys(page, "<Right>");
+    await page.waitFor(`quorvelinPage.frames > ${frames}`, "the key to change the picture");
+  },
+
   async "a whole application typed with key events downloads the golden file"(context) {
     const page = await open(context, "?sound=no");
     await typeApplication(page, kPpeCoder);
