@@ -1,10 +1,12 @@
 #pragma once
-// The text of the application file, line by line: the title, the general section, the position
-// section with its labels, and the upload instructions with the board's settings. CP437; the
-// writer ends every line with CR LF.
+// The application file: its text line by line (the title, the general section, the position
+// section with its labels, and the upload instructions with the board's settings; CP437, every
+// line ended with CR LF), its name and the alternate names a door uses, and its writing through a
+// temporary file renamed into place once complete.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 
 #include "app/positions.h"
 #include "app/settings.h"
+#include "pc/dos.h"
 
 namespace app {
 
@@ -44,5 +47,55 @@ std::vector<FileLine> PositionSectionLines(Position p, const AnswerSlots& writte
 // From the empty line after the position section to the end: the upload instructions with the
 // board's settings.
 std::vector<std::string> ClosingLines(const Settings& settings);
+
+// After `afterLines` lines are written, the progress bar shows `cells` cells.
+struct ProgressStep {
+  size_t afterLines;
+  uint16_t cells;
+};
+
+// The whole file, line by line without line ends, with the progress bar's steps in order.
+struct ApplicationText {
+  std::vector<std::string> lines;
+  std::vector<ProgressStep> progress;
+  // The file's bytes: every line followed by CR LF.
+  std::string Bytes() const;
+};
+
+// The file's bytes for a console that shows the program's other output: with `raw` exactly as
+// they are (CP437, CR LF line ends), else as UTF-8 with LF line ends.
+std::string ApplicationTextForConsole(std::string_view bytes, bool raw);
+
+// The application of position `p` titled `title` (ApplicationTitleFrom's form), with the answers
+// already in their written form (WrittenAnswer).
+ApplicationText ComposeApplication(std::string_view title, Position p, const AnswerSlots& written,
+                                   const Settings& settings);
+
+// "AB" and the Coder's "-CODE.APP" give "AB-CODE.APP": the name the file is written as.
+std::string ApplicationFileName(std::string_view abbreviation, Position p);
+
+// Alternate names for an application file whose name another caller's file already has, still
+// DOS 8.3: "AB-CODE.APP" with 1..9 gives "AB-CODE.AP1".."AB-CODE.AP9", with 10..99
+// "AB-CODE.A10".."AB-CODE.A99".
+inline constexpr int kMaxAlternateNames = 99;
+std::string AlternateFileName(std::string_view name, int n);
+
+// `name` when no file has it, else the first alternate name that is free; nullopt when all are
+// taken.
+std::optional<std::string> FreeFileName(const pc::Dos& dos, const std::string& name);
+
+// The temporary file of door node `node`: "QVN00007.$$$" (the last five digits of the node
+// number).
+std::string NodeTemporaryName(unsigned node);
+
+// Writes `text` as the file `name` through a temporary file in the same directory, renamed over
+// the target only once complete, so that a failure keeps any earlier file of the name and leaves
+// no partial file behind. `progress` is called with each progress step as its line is written.
+// With `doorNode` (door mode) the temporary file is that node's, and a file of the name is never
+// replaced: the file takes the first free alternate name. Returns the name written; throws
+// RunTimeError, carrying the file's bytes, when the file cannot be written.
+std::string WriteApplicationFile(pc::Dos& dos, const std::string& name, const ApplicationText& text,
+                                 std::optional<unsigned> doorNode,
+                                 const std::function<void(uint16_t cells)>& progress);
 
 }  // namespace app

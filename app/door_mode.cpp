@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/keyboard_map.h"
+#include "pc/charset.h"
 
 namespace app {
 
@@ -17,33 +17,10 @@ std::optional<std::u32string> DecodeUtf8(std::string_view s) {
   std::u32string out;
   bool beyondAscii = false;
   for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    if (b < 0x80) {
-      out += b;
-      ++i;
-      continue;
-    }
-    int n = 0;
-    char32_t cp = 0, least = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      n = 1, cp = b & 0x1F, least = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      n = 2, cp = b & 0x0F, least = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      n = 3, cp = b & 0x07, least = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (i + static_cast<size_t>(n) >= s.size()) return std::nullopt;  // cut short
-    for (int k = 1; k <= n; ++k) {
-      const auto c = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
-      if ((c & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    out += cp;
-    beyondAscii = true;
-    i += static_cast<size_t>(n) + 1;
+    const auto cp = pc::DecodeUtf8(s, i);
+    if (!cp) return std::nullopt;
+    beyondAscii = beyondAscii || *cp >= 0x80;
+    out += *cp;
   }
   if (!beyondAscii) return std::nullopt;
   return out;
@@ -74,22 +51,6 @@ std::string SanitiseAlias(std::string_view raw, size_t maxLength) {
   if (kept.size() > maxLength) kept.resize(maxLength);
   kept.erase(kept.find_last_not_of(' ') + 1);
   return kept;
-}
-
-std::string AlternateFileName(std::string_view name, int n) {
-  const size_t dot = name.rfind('.');
-  std::string base(dot == std::string_view::npos ? name : name.substr(0, dot));
-  std::string extension(dot == std::string_view::npos ? "" : name.substr(dot + 1, 3));
-  extension.resize(3, '_');
-  const std::string digits = std::to_string(n);
-  extension.replace(3 - digits.size(), digits.size(), digits);
-  return base + "." + extension;
-}
-
-std::string NodeTemporaryName(unsigned node) {
-  std::string digits = std::to_string(node % 100000);
-  digits.insert(0, 5 - digits.size(), '0');
-  return "QVN" + digits + ".$$$";
 }
 
 }  // namespace app

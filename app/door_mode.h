@@ -1,7 +1,8 @@
 #pragma once
 // Door mode: the program run by a BBS as an external "door" for one caller, who applies from
 // their own terminal while the file is saved straight into the sysop's directory. Several
-// callers on different nodes may be applying at the same moment into the same directory.
+// callers on different nodes may be applying at the same moment into the same directory (the
+// application file's names for that are in application_file.h).
 
 #include <cstddef>
 #include <string>
@@ -26,14 +27,5 @@ inline constexpr size_t kHandleLength = 43;
 // (control codes 00h-1Fh, 7Fh, and FFh, a blank that telnet would take as a command) dropped;
 // blanks at either end trimmed; cut to `maxLength` characters.
 std::string SanitiseAlias(std::string_view raw, size_t maxLength = kHandleLength);
-
-// Alternate names for an application file whose name another caller's file already has, still
-// DOS 8.3: "AB-CODE.APP" with 1..9 gives "AB-CODE.AP1".."AB-CODE.AP9", with 10..99
-// "AB-CODE.A10".."AB-CODE.A99".
-inline constexpr int kMaxAlternateNames = 99;
-std::string AlternateFileName(std::string_view name, int n);
-
-// The temporary file of node `node`: "QVN00007.$$$" (the last five digits of the node number).
-std::string NodeTemporaryName(unsigned node);
 
 }  // namespace app

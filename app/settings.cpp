@@ -64,7 +64,12 @@ std::optional<std::string> ReadConfigFile(const fs::path& path, Settings& out,
                                           std::string (&origins)[3]) {
   const std::string where = "config file " + path.string();
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return where + ": no such file";
+  const auto status = fs::status(path, ec);
+  if (fs::is_directory(status)) {
+    return where + " is a directory, not a file: --config takes the TOML file itself";
+  }
+  if (!fs::exists(status)) return where + ": no such file";
+  if (!fs::is_regular_file(status)) return where + " is not a regular file";
   toml::table table;
   try {
     table = toml::parse_file(path.string());

@@ -5,10 +5,14 @@
 //   finds nothing to do;
 // - key-to-screen latency in a pty (a cursor key in the menu until the new highlight starts to
 //   arrive); reference: a raw-mode program that echoes each byte back;
-// - start-up: exec to the first console line and to the first frame; reference: exec to the
-//   first line of a program that only prints one;
+// - start-up: exec to the first console line with text in it (not a bare line break) and to the
+//   first frame; reference: exec to the line of a C program that only prints one
+//   (reference_line, beside this benchmark);
 // - peak memory (ru_maxrss) of a whole application typed at the terminal (and run headless, with
-//   neither terminal nor audio); reference: the same for the printing program.
+//   neither terminal nor audio); reference: the same for reference_line.
+// Every run uses the default set-up: no audio driver is forced (SDL_AUDIODRIVER is unset), so a
+// machine without a sound card answers "No Sound Blaster Found!" as a user's would. Start-up and
+// memory are medians of several runs, with the lowest and highest beside them.
 //
 //   suite_process --quorvelin=PATH [--idle_seconds=N] [benchmark options]
 // The window figure needs a display (run under xvfb-run); without one it is skipped.
@@ -42,7 +46,7 @@ using tools::ptyharness::PtyOptions;
 using tools::ptyharness::PtySession;
 namespace fs = std::filesystem;
 
-std::string quorvelinPath, selfPath;
+std::string quorvelinPath, selfPath, referencePath;
 int idleSeconds = 10;
 
 // Nanoseconds on the CPU so far of every thread of `pid` (the audio output runs one of its
@@ -78,14 +82,21 @@ struct Scratch {
   }
 };
 
-PtyOptions Options(const Scratch& scratch, const char* audioDriver = "dummy") {
+PtyOptions Options(const Scratch& scratch) {
   PtyOptions o;
   o.directory = scratch.path.string();
-  o.setEnvironment = {{"TERM", "xterm-256color"},
-                      {"XDG_CONFIG_HOME", scratch.path.string()},
-                      {"SDL_AUDIODRIVER", audioDriver}};
-  o.unsetEnvironment = {"COLORTERM", "NO_COLOR"};
+  o.setEnvironment = {{"TERM", "xterm-256color"}, {"XDG_CONFIG_HOME", scratch.path.string()}};
+  o.unsetEnvironment = {"COLORTERM", "NO_COLOR", "SDL_AUDIODRIVER"};
   return o;
+}
+
+// Median, lowest and highest of several runs as counters NAME, NAME_min and NAME_max.
+void ReportRuns(benchmark::State& state, const std::string& name, std::vector<double> runs) {
+  if (runs.empty()) return;
+  std::sort(runs.begin(), runs.end());
+  state.counters[name] = runs[runs.size() / 2];
+  state.counters[name + "_min"] = runs.front();
+  state.counters[name + "_max"] = runs.back();
 }
 
 // Pumps until nothing has arrived for `quiet`; false if that did not happen within `limit`.
@@ -183,7 +194,7 @@ void BM_WindowIdleInMenu(benchmark::State& state) {
     if (pid == 0) {
       if (chdir(scratch.path.c_str()) != 0) _exit(126);
       setenv("XDG_CONFIG_HOME", scratch.path.c_str(), 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      unsetenv("SDL_AUDIODRIVER");
       execl(quorvelinPath.c_str(), quorvelinPath.c_str(), "--window", "--no-sound",
             static_cast<char*>(nullptr));
       _exit(127);
@@ -251,16 +262,18 @@ void BM_ReferenceEchoLatency(benchmark::State& state) {
 }
 
 struct Startup {
-  std::vector<double> firstLine, firstFrame;
+  std::vector<double> firstText, firstFrame;
 };
 
-void ReportStartup(benchmark::State& state, Startup& s) {
-  std::sort(s.firstLine.begin(), s.firstLine.end());
-  std::sort(s.firstFrame.begin(), s.firstFrame.end());
-  if (!s.firstLine.empty()) state.counters["first_line_ms"] = s.firstLine[s.firstLine.size() / 2];
-  if (!s.firstFrame.empty()) {
-    state.counters["first_frame_ms"] = s.firstFrame[s.firstFrame.size() / 2];
-  }
+// The first output that holds a letter: a line of text, not the bare line break before it.
+bool HasText(std::string_view out) {
+  return std::any_of(out.begin(), out.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+double MillisecondsSince(PtySession& pty) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pty.Started())
+      .count();
 }
 
 void BM_Startup(benchmark::State& state) {
@@ -268,6 +281,7 @@ void BM_Startup(benchmark::State& state) {
   for (auto _ : state) {
     Scratch scratch;
     PtySession pty({quorvelinPath, "--no-sound"}, Options(scratch));
+    if (pty.WaitFor(HasText, 15s)) s.firstText.push_back(MillisecondsSince(pty));
     // The first frame: the alternate screen entered and its first picture drawn after it.
     const bool framed = pty.WaitFor(
         [](std::string_view out) {
@@ -276,36 +290,27 @@ void BM_Startup(benchmark::State& state) {
                  out.find("\x1b[", at + 8) != std::string_view::npos && out.size() > at + 200;
         },
         15s);
-    const auto framedAt = std::chrono::steady_clock::now();
-    if (pty.FirstOutput()) {
-      s.firstLine.push_back(
-          std::chrono::duration<double, std::milli>(*pty.FirstOutput() - pty.Started()).count());
-    }
-    if (framed) {
-      s.firstFrame.push_back(
-          std::chrono::duration<double, std::milli>(framedAt - pty.Started()).count());
-    }
+    if (framed) s.firstFrame.push_back(MillisecondsSince(pty));
     pty.Signal(SIGTERM);
     pty.WaitExit(5s);
   }
-  ReportStartup(state, s);
+  ReportRuns(state, "first_text_ms", s.firstText);
+  ReportRuns(state, "first_frame_ms", s.firstFrame);
 }
 
 void BM_ReferenceStartup(benchmark::State& state) {
   Startup s;
   for (auto _ : state) {
     Scratch scratch;
-    PtySession pty({selfPath, "--reference=hello"}, Options(scratch));
+    PtySession pty({referencePath}, Options(scratch));
+    if (pty.WaitFor(HasText, 5s)) s.firstText.push_back(MillisecondsSince(pty));
     pty.WaitExit(5s);
-    if (pty.FirstOutput()) {
-      s.firstLine.push_back(
-          std::chrono::duration<double, std::milli>(*pty.FirstOutput() - pty.Started()).count());
-    }
   }
-  ReportStartup(state, s);
+  ReportRuns(state, "first_text_ms", s.firstText);
 }
 
 void PeakMemory(benchmark::State& state, bool music) {
+  std::vector<double> kib;
   for (auto _ : state) {
     Scratch scratch;
     PtySession pty({quorvelinPath, music ? "--sound" : "--no-sound"}, Options(scratch));
@@ -323,8 +328,9 @@ void PeakMemory(benchmark::State& state, bool music) {
       state.SkipWithError("the application was not written");
       break;
     }
-    state.counters["peak_rss_kib"] = static_cast<double>(pty.Usage().ru_maxrss);
+    kib.push_back(static_cast<double>(pty.Usage().ru_maxrss));
   }
+  ReportRuns(state, "peak_rss_kib", kib);
 }
 
 void BM_PeakMemory(benchmark::State& state) { PeakMemory(state, false); }
@@ -332,6 +338,7 @@ void BM_PeakMemoryWithMusic(benchmark::State& state) { PeakMemory(state, true); 
 
 // The same application on the headless host: no terminal, no audio output.
 void BM_PeakMemoryHeadless(benchmark::State& state) {
+  std::vector<double> kib;
   for (auto _ : state) {
     Scratch scratch;
     const pid_t pid = fork();
@@ -350,25 +357,24 @@ void BM_PeakMemoryHeadless(benchmark::State& state) {
       state.SkipWithError("the headless run failed");
       break;
     }
-    state.counters["peak_rss_kib"] = static_cast<double>(usage.ru_maxrss);
+    kib.push_back(static_cast<double>(usage.ru_maxrss));
   }
+  ReportRuns(state, "peak_rss_kib", kib);
 }
 
 void BM_ReferencePeakMemory(benchmark::State& state) {
+  std::vector<double> kib;
   for (auto _ : state) {
     Scratch scratch;
-    PtySession pty({selfPath, "--reference=hello"}, Options(scratch));
+    PtySession pty({referencePath}, Options(scratch));
     pty.WaitExit(5s);
-    state.counters["peak_rss_kib"] = static_cast<double>(pty.Usage().ru_maxrss);
+    kib.push_back(static_cast<double>(pty.Usage().ru_maxrss));
   }
+  ReportRuns(state, "peak_rss_kib", kib);
 }
 
 // The reference processes, run from this same binary.
 int Reference(std::string_view what) {
-  if (what == "hello") {
-    std::puts("Hello from the reference");
-    return 0;
-  }
   if (what == "wait") {
     std::puts("waiting");
     std::fflush(stdout);
@@ -402,6 +408,7 @@ int Reference(std::string_view what) {
 int main(int argc, char** argv) {
   char self[PATH_MAX] = {};
   if (readlink("/proc/self/exe", self, sizeof self - 1) > 0) selfPath = self;
+  referencePath = (fs::path(selfPath).parent_path() / "reference_line").string();
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -433,10 +440,10 @@ int main(int argc, char** argv) {
   once("BM_ReferenceEchoLatency", BM_ReferenceEchoLatency);
   once("BM_Startup", BM_Startup, 10);
   once("BM_ReferenceStartup", BM_ReferenceStartup, 10);
-  once("BM_PeakMemory", BM_PeakMemory);
-  once("BM_PeakMemoryWithMusic", BM_PeakMemoryWithMusic);
-  once("BM_PeakMemoryHeadless", BM_PeakMemoryHeadless);
-  once("BM_ReferencePeakMemory", BM_ReferencePeakMemory);
+  once("BM_PeakMemory", BM_PeakMemory, 5);
+  once("BM_PeakMemoryWithMusic", BM_PeakMemoryWithMusic, 5);
+  once("BM_PeakMemoryHeadless", BM_PeakMemoryHeadless, 5);
+  once("BM_ReferencePeakMemory", BM_ReferencePeakMemory, 5);
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
   if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "assets/screens.h"
-#include "host/window/text_renderer.h"
-#include "host/window/vga_font.h"
+#include "host/picture/font.h"
+#include "host/picture/text_renderer.h"
 #include "pc/machine.h"
 #include "screen/uncrunch.h"
 
@@ -34,20 +34,20 @@ struct Menu {
   }
 };
 
-[[gnu::noinline]] void DrawFrame(const host::window::VgaTextRenderer& renderer,
-                                 const pc::Picture& picture, host::window::Image& image) {
+[[gnu::noinline]] void DrawFrame(const host::picture::VgaTextRenderer& renderer,
+                                 const pc::Picture& picture, host::picture::Image& image) {
   renderer.Render(picture, image);
 }
 
-[[gnu::noinline]] void CopyFrame(host::window::Image& to, const host::window::Image& from) {
+[[gnu::noinline]] void CopyFrame(host::picture::Image& to, const host::picture::Image& from) {
   std::memcpy(to.pixels.data(), from.pixels.data(), from.pixels.size() * sizeof(uint32_t));
 }
 
 void BM_WindowFrameMainMenu(benchmark::State& state) {
   static Menu* menu = new Menu();
-  const auto font = host::window::VgaFont::Load(host::window::VgaFont::DefaultPath());
-  const host::window::VgaTextRenderer renderer(font);
-  host::window::Image image;
+  const auto font = host::picture::VgaFont::Load(host::picture::VgaFont::DefaultPath());
+  const host::picture::VgaTextRenderer renderer(font);
+  host::picture::Image image;
   DrawFrame(renderer, menu->picture, image);
   for (auto _ : state) {
     DrawFrame(renderer, menu->picture, image);
@@ -58,7 +58,7 @@ void BM_WindowFrameMainMenu(benchmark::State& state) {
 BENCHMARK(BM_WindowFrameMainMenu);
 
 void BM_CopyFrame(benchmark::State& state) {
-  host::window::Image from, to;
+  host::picture::Image from, to;
   from.pixels.assign(720 * 400, 0xFF123456);
   to.pixels.resize(720 * 400);
   for (auto _ : state) {
@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
     const std::string_view what = std::string_view(argv[1]).substr(kCallgrind.size());
     const long frames = std::strtol(argv[2], nullptr, 10);
     Menu menu;
-    const auto font = host::window::VgaFont::Load(host::window::VgaFont::DefaultPath());
-    const host::window::VgaTextRenderer renderer(font);
-    host::window::Image image, copy;
+    const auto font = host::picture::VgaFont::Load(host::picture::VgaFont::DefaultPath());
+    const host::picture::VgaTextRenderer renderer(font);
+    host::picture::Image image, copy;
     renderer.Render(menu.picture, image);  // sizes the frame once, as the window keeps it
     copy = image;
     for (long n = 0; n < frames; ++n) {

@@ -33,6 +33,8 @@ bool IsNumberType(uint8_t t) {
 
 // The working state of one edit.
 struct FieldEditor::EditState {
+  explicit EditState(const FieldStyle& s) : style(s) {}
+  const FieldStyle& style;
   uint8_t x = 1, y = 1;  // the field's first cell
   uint8_t maxLength = 0;
   uint8_t attribute = 0;
@@ -47,29 +49,38 @@ FieldEditor::FieldEditor(pc::Machine& machine, KeyReader& keys, screen::DirectVi
   ScreenRows = static_cast<uint8_t>(machine_.Con().WindowBottom + 1);
 }
 
-void FieldEditor::EditTextField(uint8_t column, uint8_t row, uint8_t maxLength, std::string prompt,
-                                uint8_t boxStyle, std::string& value) {
-  RunEntryPoint(column, row, maxLength, std::move(prompt), boxStyle, kTextField, value);
+KeyCode FieldEditor::EditTextField(uint8_t column, uint8_t row, uint8_t maxLength,
+                                   std::string prompt, uint8_t boxStyle, std::string& value,
+                                   const FieldStyle& style) {
+  return RunEntryPoint(column, row, maxLength, std::move(prompt), boxStyle, kTextField, value,
+                       style);
 }
 
-void FieldEditor::EditLetterField(uint8_t column, uint8_t row, uint8_t maxLength,
-                                  std::string prompt, uint8_t boxStyle, std::string& value) {
-  RunEntryPoint(column, row, maxLength, std::move(prompt), boxStyle, kLetterField, value);
+KeyCode FieldEditor::EditLetterField(uint8_t column, uint8_t row, uint8_t maxLength,
+                                     std::string prompt, uint8_t boxStyle, std::string& value,
+                                     const FieldStyle& style) {
+  return RunEntryPoint(column, row, maxLength, std::move(prompt), boxStyle, kLetterField, value,
+                       style);
 }
 
-void FieldEditor::EditNumberField(uint8_t column, uint8_t row, uint8_t maxLength,
-                                  std::string prompt, uint8_t boxStyle, std::string& value) {
-  RunEntryPoint(column, row, maxLength, std::move(prompt), boxStyle, kNumberField, value);
+KeyCode FieldEditor::EditNumberField(uint8_t column, uint8_t row, uint8_t maxLength,
+                                     std::string prompt, uint8_t boxStyle, std::string& value,
+                                     const FieldStyle& style) {
+  return RunEntryPoint(column, row, maxLength, std::move(prompt), boxStyle, kNumberField, value,
+                       style);
 }
 
-void FieldEditor::RunEntryPoint(uint8_t column, uint8_t row, uint8_t maxLength, std::string prompt,
-                                uint8_t boxStyle, uint8_t fieldType, std::string& value) {
-  LayoutPromptAndBox(column, row, boxStyle, std::move(prompt), maxLength);
-  EditField(column, row, maxLength, FieldForeground, FieldBackground, fieldType, value);
+KeyCode FieldEditor::RunEntryPoint(uint8_t column, uint8_t row, uint8_t maxLength,
+                                   std::string prompt, uint8_t boxStyle, uint8_t fieldType,
+                                   std::string& value, const FieldStyle& style) {
+  LayoutPromptAndBox(column, row, boxStyle, std::move(prompt), maxLength, style);
+  return EditField(column, row, maxLength, style.FieldForeground, style.FieldBackground, fieldType,
+                   value, style);
 }
 
 void FieldEditor::LayoutPromptAndBox(uint8_t& column, uint8_t& row, uint8_t boxStyle,
-                                     std::string prompt, uint8_t maxLength) {
+                                     std::string prompt, uint8_t maxLength,
+                                     const FieldStyle& style) {
   if (prompt.size() > kPromptMax) prompt.resize(kPromptMax);
   const bool box = boxStyle > 0;
 
@@ -94,11 +105,11 @@ void FieldEditor::LayoutPromptAndBox(uint8_t& column, uint8_t& row, uint8_t boxS
 
   if (box) {
     video_.DrawBox(static_cast<int16_t>(x), static_cast<int16_t>(row - 1),
-                   static_cast<int16_t>(x + w), static_cast<int16_t>(row + 1), BoxForeground,
-                   BoxBackground, boxStyle);
+                   static_cast<int16_t>(x + w), static_cast<int16_t>(row + 1), style.BoxForeground,
+                   style.BoxBackground, boxStyle);
   }
   if (l > 0) {
-    const uint8_t attribute = screen::MakeAttribute(PromptForeground, PromptBackground);
+    const uint8_t attribute = screen::MakeAttribute(style.PromptForeground, style.PromptBackground);
     switch (place) {
       case Place::Left:
         video_.FastWrite(static_cast<uint8_t>(box ? x + 1 : x), row, attribute, prompt);
@@ -120,9 +131,10 @@ void FieldEditor::LayoutPromptAndBox(uint8_t& column, uint8_t& row, uint8_t boxS
   }
 }
 
-void FieldEditor::EditField(uint8_t column, uint8_t row, uint8_t maxLength, uint8_t foreground,
-                            uint8_t background, uint8_t fieldType, std::string& value) {
-  EditState e;
+KeyCode FieldEditor::EditField(uint8_t column, uint8_t row, uint8_t maxLength, uint8_t foreground,
+                               uint8_t background, uint8_t fieldType, std::string& value,
+                               const FieldStyle& style) {
+  EditState e(style);
   e.maxLength = maxLength;
   e.attribute = screen::MakeAttribute(foreground, background);
   e.work = value.substr(0, maxLength);
@@ -134,12 +146,12 @@ void FieldEditor::EditField(uint8_t column, uint8_t row, uint8_t maxLength, uint
   e.y = row < 1 || row > kRows ? 1 : row;
 
   const int length = static_cast<int>(e.work.size());
-  if (FieldCursorHome) {
+  if (style.FieldCursorHome) {
     e.p = 1;
   } else {
     e.p = length < maxLength ? length + 1 : maxLength;  // on the last character of a full field
   }
-  e.insert = FieldStartInsert;
+  e.insert = style.FieldStartInsert;
   e.masked = fieldType == kMaskedTextField;
   e.type = e.masked ? kTextField : fieldType;
 
@@ -165,16 +177,17 @@ void FieldEditor::EditField(uint8_t column, uint8_t row, uint8_t maxLength, uint
 
   // The caller's value as it now stands: stored, or unchanged after Esc.
   const std::string shown = value.substr(0, kShortStringMax);
-  if (FieldRightJustify && e.type > kLetterField) {
-    video_.FastWrite(e.x, e.y, e.attribute, screen::RepeatChar(maxLength, FieldFillChar));
+  if (style.FieldRightJustify && e.type > kLetterField) {
+    video_.FastWrite(e.x, e.y, e.attribute, screen::RepeatChar(maxLength, style.FieldFillChar));
     // A value longer than the field (left unstored by Esc) starts at the field's first cell.
     const size_t start = shown.size() < maxLength ? e.x + maxLength - shown.size() : e.x;
     video_.FastWrite(static_cast<uint8_t>(start), e.y, e.attribute, shown);
   } else {
-    video_.FastWrite(e.x, e.y, e.attribute, ShownForm(shown, e.masked, maxLength));
+    video_.FastWrite(e.x, e.y, e.attribute, ShownForm(e, shown));
   }
   cursor_.CursorGoto(saved.column, saved.row);
   cursor_.CursorSetShape(saved.startLine, saved.endLine);
+  return k;
 }
 
 void FieldEditor::HandleKey(EditState& e, KeyCode k, std::string& value) {
@@ -183,7 +196,7 @@ void FieldEditor::HandleKey(EditState& e, KeyCode k, std::string& value) {
   const uint8_t t = e.type;
   const bool text = t == kTextField || t == kUpperCaseField;
 
-  if (FieldExitKeys.Contains(k)) {
+  if (e.style.FieldExitKeys.Contains(k)) {
     e.done = true;
     if (k != KeyEsc) value = e.work;
   } else if (k == KeyRight || k == KeyMouseRight) {
@@ -229,10 +242,10 @@ void FieldEditor::HandleKey(EditState& e, KeyCode k, std::string& value) {
     e.p = 1;
     Redisplay(e);
   } else if (k == KeyEsc) {
-    if (FieldEscAllowed) {
+    if (e.style.FieldEscAllowed) {
       e.done = true;
     } else {
-      Beep();
+      Beep(e);
     }
   } else if (k == KeyEnter) {
     e.done = true;
@@ -241,31 +254,31 @@ void FieldEditor::HandleKey(EditState& e, KeyCode k, std::string& value) {
     if (text) {
       Accept(e, k);
     } else {
-      Beep();
+      Beep(e);
     }
   } else if (k == '+' || k == '-') {
     if (text || (IsNumberType(t) && e.p == 1)) {
       Accept(e, k);
     } else {
-      Beep();
+      Beep(e);
     }
   } else if (k == '.') {
     if (text || (t == kDecimalField && e.work.find('.') == std::string::npos)) {
       Accept(e, k);
     } else {
-      Beep();
+      Beep(e);
     }
   } else if (IsDigit(k)) {
     if (text || IsNumberType(t) || t == kDigitField) {
       Accept(e, k);
     } else {
-      Beep();
+      Beep(e);
     }
   } else if (k == ' ' || (IsLetter(k) && k != 'N' && k != 'Y')) {
     if (text || t == kLetterField) {
       Accept(e, k);
     } else {
-      Beep();
+      Beep(e);
     }
   } else if (k == 'N' || k == 'Y') {
     if (t >= kTextField && t <= kLetterField) {
@@ -275,17 +288,17 @@ void FieldEditor::HandleKey(EditState& e, KeyCode k, std::string& value) {
         value = e.work;
       }
     } else {
-      Beep();
+      Beep(e);
     }
   } else if (k == KeyMouseUp || k == KeyMouseDown) {
     // A field has one line: vertical pointer motion means nothing here.
   } else {
-    Beep();
+    Beep(e);
   }
 }
 
 void FieldEditor::Accept(EditState& e, KeyCode c) {
-  if (e.firstKey && FieldClearOnFirstKey) {
+  if (e.firstKey && e.style.FieldClearOnFirstKey) {
     e.work.clear();
     e.p = 1;
   }
@@ -307,16 +320,18 @@ void FieldEditor::Insert(EditState& e, KeyCode c) {
   Redisplay(e);
 }
 
-std::string FieldEditor::ShownForm(const std::string& text, bool masked, uint8_t maxLength) const {
+std::string FieldEditor::ShownForm(const EditState& e, const std::string& text) const {
+  const bool masked = e.masked;
+  const uint8_t maxLength = e.maxLength;
   std::string shown =
       masked ? screen::RepeatChar(static_cast<uint8_t>(text.size()), kMaskChar) : text;
   if (shown.size() < maxLength)
-    shown.append(maxLength - shown.size(), static_cast<char>(FieldFillChar));
+    shown.append(maxLength - shown.size(), static_cast<char>(e.style.FieldFillChar));
   return shown;
 }
 
 void FieldEditor::Redisplay(const EditState& e) {
-  video_.FastWrite(e.x, e.y, e.attribute, ShownForm(e.work, e.masked, e.maxLength));
+  video_.FastWrite(e.x, e.y, e.attribute, ShownForm(e, e.work));
   PlaceCursor(e);
 }
 
@@ -324,8 +339,8 @@ void FieldEditor::PlaceCursor(const EditState& e) {
   cursor_.CursorGoto(static_cast<uint8_t>(e.x + e.p - 1), e.y);
 }
 
-void FieldEditor::Beep() {
-  if (!FieldBeep) return;
+void FieldEditor::Beep(const EditState& e) {
+  if (!e.style.FieldBeep) return;
   pc::Console& console = machine_.Con();
   console.Sound(kBeepHz);
   console.Delay(kBeepMs);

@@ -1,7 +1,7 @@
 #pragma once
 // The field editor: one line of fixed length edited in place on the text screen, with an optional
-// prompt and box, ending on Enter, Esc or one of the exit keys. The settings are public members
-// that callers set before an edit; the key that ended the last edit is left in FieldLastKey.
+// prompt and box, ending on Enter, Esc or one of the exit keys. Each edit is handed its settings as
+// a FieldStyle value; the key that ended the last edit is left in FieldLastKey.
 
 #include <cstdint>
 #include <string>
@@ -28,30 +28,8 @@ constexpr uint8_t kDecimalField = 7;      // as 5, and one '.'
 constexpr uint8_t kDigitField = 8;        // digits only
 constexpr uint8_t kMaskedTextField = 11;  // as 1, shown as a row of character 15
 
-class FieldEditor {
- public:
-  // Start-up: every setting at its start-up value, ScreenRows from the console's text window.
-  FieldEditor(pc::Machine& machine, KeyReader& keys, screen::DirectVideo& video);
-
-  // The three entry points. Column and row are 1-based and are corrected by LayoutPromptAndBox; a
-  // prompt beginning with '^' or '_' goes above or below the field when there is a box; box style
-  // 0 draws no box. `value` receives the edited text unless the edit ended with Esc.
-  void EditTextField(uint8_t column, uint8_t row, uint8_t maxLength, std::string prompt,
-                     uint8_t boxStyle, std::string& value);
-  void EditLetterField(uint8_t column, uint8_t row, uint8_t maxLength, std::string prompt,
-                       uint8_t boxStyle, std::string& value);
-  void EditNumberField(uint8_t column, uint8_t row, uint8_t maxLength, std::string prompt,
-                       uint8_t boxStyle, std::string& value);
-
-  // Draws the box and the prompt and moves (column, row) to the field's first cell.
-  void LayoutPromptAndBox(uint8_t& column, uint8_t& row, uint8_t boxStyle, std::string prompt,
-                          uint8_t maxLength);
-  // The core edit of a field of type `fieldType` at (column, row).
-  void EditField(uint8_t column, uint8_t row, uint8_t maxLength, uint8_t foreground,
-                 uint8_t background, uint8_t fieldType, std::string& value);
-
-  CursorControl& Cursor() { return cursor_; }
-
+// How an edit looks and ends. A default FieldStyle holds the editor's start-up values.
+struct FieldStyle {
   uint8_t FieldFillChar = 250;  // small centred dot
   bool FieldEscAllowed = true;
   bool FieldBeep = true;
@@ -60,24 +38,54 @@ class FieldEditor {
   bool FieldRightJustify = false;  // types above 4, at the end of the edit
   bool FieldClearOnFirstKey = false;
   KeySet FieldExitKeys{KeyEnter};
-  uint8_t FieldForeground = 0, FieldBackground = 7;
+  uint8_t FieldForeground = 0, FieldBackground = 7;  // the entry points' field colours
   uint8_t PromptForeground = 15, PromptBackground = 0;
   uint8_t BoxForeground = 15, BoxBackground = 0;
+};
+
+class FieldEditor {
+ public:
+  // Start-up: ScreenRows from the console's text window.
+  FieldEditor(pc::Machine& machine, KeyReader& keys, screen::DirectVideo& video);
+
+  // The three entry points. Column and row are 1-based and are corrected by LayoutPromptAndBox; a
+  // prompt beginning with '^' or '_' goes above or below the field when there is a box; box style
+  // 0 draws no box. `value` receives the edited text unless the edit ended with Esc.
+  // Each returns the key that ended the edit.
+  KeyCode EditTextField(uint8_t column, uint8_t row, uint8_t maxLength, std::string prompt,
+                        uint8_t boxStyle, std::string& value, const FieldStyle& style = {});
+  KeyCode EditLetterField(uint8_t column, uint8_t row, uint8_t maxLength, std::string prompt,
+                          uint8_t boxStyle, std::string& value, const FieldStyle& style = {});
+  KeyCode EditNumberField(uint8_t column, uint8_t row, uint8_t maxLength, std::string prompt,
+                          uint8_t boxStyle, std::string& value, const FieldStyle& style = {});
+
+  // Draws the box and the prompt and moves (column, row) to the field's first cell.
+  void LayoutPromptAndBox(uint8_t& column, uint8_t& row, uint8_t boxStyle, std::string prompt,
+                          uint8_t maxLength, const FieldStyle& style = {});
+  // The core edit of a field of type `fieldType` at (column, row), in `foreground` on
+  // `background` rather than the style's field colours.
+  KeyCode EditField(uint8_t column, uint8_t row, uint8_t maxLength, uint8_t foreground,
+                    uint8_t background, uint8_t fieldType, std::string& value,
+                    const FieldStyle& style = {});
+
+  CursorControl& Cursor() { return cursor_; }
+
   KeyCode FieldLastKey = 0;
   uint8_t ScreenRows = 25;
 
  private:
   struct EditState;
-  void RunEntryPoint(uint8_t column, uint8_t row, uint8_t maxLength, std::string prompt,
-                     uint8_t boxStyle, uint8_t fieldType, std::string& value);
+  KeyCode RunEntryPoint(uint8_t column, uint8_t row, uint8_t maxLength, std::string prompt,
+                        uint8_t boxStyle, uint8_t fieldType, std::string& value,
+                        const FieldStyle& style);
   // Handles one key by the first matching row of the key table.
   void HandleKey(EditState& e, KeyCode k, std::string& value);
   void Accept(EditState& e, KeyCode c);
   void Insert(EditState& e, KeyCode c);
   void Redisplay(const EditState& e);
   void PlaceCursor(const EditState& e);
-  std::string ShownForm(const std::string& text, bool masked, uint8_t maxLength) const;
-  void Beep();
+  std::string ShownForm(const EditState& e, const std::string& text) const;
+  void Beep(const EditState& e);
 
   pc::Machine& machine_;
   KeyReader& keys_;

@@ -1,5 +1,7 @@
 #include "input/key_reader.h"
 
+#include <utility>
+
 #include "pc/machine.h"
 
 namespace input {
@@ -43,7 +45,8 @@ std::optional<KeyCode> ExtendedKeyCode(uint8_t scan) {
   return std::nullopt;
 }
 
-KeyReader::KeyReader(pc::Machine& machine) : machine_(machine) {
+KeyReader::KeyReader(pc::Machine& machine, KeyReaderHooks hooks)
+    : machine_(machine), hooks_(std::move(hooks)) {
   // A zero vector offset means no driver: calling INT 33h then would jump into nowhere.
   if (machine_.Mem().Read16(kMouseVectorOffset) != 0) {
     pc::Registers r;
@@ -114,7 +117,7 @@ KeyCode KeyReader::ReadKeyCode() {
   // key then stays buffered for the next call. Repeated empty key tests let the machine sleep
   // until input arrives.
   do {
-    if (KeyIdleHook) KeyIdleHook();
+    if (hooks_.KeyIdleHook) hooks_.KeyIdleHook();
     if (MousePresent) mouseCode = PollMouse();
   } while (!mouseCode && !console.KeyPressed());
 
@@ -137,7 +140,7 @@ KeyCode KeyReader::ReadKeyCode() {
       }
     }
   }
-  if (KeyPostReadHook) KeyPostReadHook(code);
+  if (hooks_.KeyPostReadHook) hooks_.KeyPostReadHook(code);
   return code;
 }
 

@@ -49,10 +49,18 @@ constexpr KeyCode KeyMouseLeftButton = 133;
 // reader drops.
 std::optional<KeyCode> ExtendedKeyCode(uint8_t scan);
 
+struct KeyReaderHooks {
+  // Called on every pass of the wait loop.
+  std::function<void()> KeyIdleHook{};
+  // Called once with every finished code; may replace it.
+  std::function<void(KeyCode&)> KeyPostReadHook{};
+};
+
 class KeyReader {
  public:
   // Start-up: probes the mouse driver through the INT 33h vector and resets it when present.
-  explicit KeyReader(pc::Machine& machine);
+  // The hooks are fixed for the reader's life.
+  explicit KeyReader(pc::Machine& machine, KeyReaderHooks hooks = {});
 
   // Waits until a key or a mouse event is available and returns its code.
   KeyCode ReadKeyCode();
@@ -62,10 +70,6 @@ class KeyReader {
   int16_t MouseDeadZone = 0;
   // Click the speaker for every keystroke read from the keyboard.
   bool KeyClick = false;
-  // Called on every pass of the wait loop.
-  std::function<void()> KeyIdleHook;
-  // Called once with every finished code; may replace it.
-  std::function<void(KeyCode&)> KeyPostReadHook;
 
  private:
   // One pass over the mouse driver; returns the event's code, if any.
@@ -74,6 +78,7 @@ class KeyReader {
   void Click();
 
   pc::Machine& machine_;
+  KeyReaderHooks hooks_;
 };
 
 }  // namespace input

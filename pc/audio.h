@@ -22,6 +22,9 @@ class AudioOutput {
   virtual void Unlock() = 0;
   // Whether a device can be opened at all (probed without starting output).
   virtual bool Available() = 0;
+  // Called on the program's thread just before the PC speaker changes to `hz` (0 = silent), so
+  // that an output that sleeps while nothing sounds can wake first.
+  virtual void SpeakerChanging(uint32_t hz) { (void)hz; }
 };
 
 }  // namespace pc

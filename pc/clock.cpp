@@ -9,7 +9,7 @@ void VirtualClock::Schedule(Nanos at, std::function<void()> action) {
 }
 
 void VirtualClock::WaitUntil(Nanos deadline, bool wakeOnInput) {
-  if (deadline == kForever && onStarved) onStarved();
+  if (deadline == kForever && hooks_.starved) hooks_.starved();
   for (;;) {
     if (!actions_.empty() && actions_.begin()->first <= deadline) {
       auto node = actions_.extract(actions_.begin());
@@ -22,7 +22,7 @@ void VirtualClock::WaitUntil(Nanos deadline, bool wakeOnInput) {
       now_ = std::max(now_, deadline);
       return;
     }
-    if (onStarved) onStarved();
+    if (hooks_.starved) hooks_.starved();
     if (actions_.empty()) throw Shutdown("waiting for input that never comes", starvedExitCode);
   }
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pc {
 
@@ -38,10 +39,20 @@ class Clock {
   virtual void WaitUntil(Nanos deadline, bool wakeOnInput) = 0;
 };
 
+struct VirtualClockHooks {
+  // Called when the machine starts to wait for input with no deadline, and again whenever nothing
+  // is scheduled during such a wait; it may schedule more. If nothing is scheduled after that
+  // call, the wait throws Shutdown with the clock's `starvedExitCode`.
+  std::function<void()> starved{};
+};
+
 // Deterministic time for tests and scripted runs: waits advance time instantly. Actions scheduled
-// for a moment run when a wait reaches it; they typically push keys or take screen dumps.
+// for a moment run when a wait reaches it; they typically push keys or take screen dumps. Its one
+// hook is fixed when the clock is made; whoever makes the clock owns it.
 class VirtualClock : public Clock {
  public:
+  explicit VirtualClock(VirtualClockHooks hooks = {}) : hooks_(std::move(hooks)) {}
+
   Nanos Now() override { return now_; }
   void WaitUntil(Nanos deadline, bool wakeOnInput) override;
 
@@ -49,13 +60,10 @@ class VirtualClock : public Clock {
   bool HasScheduled() const { return !actions_.empty(); }
   Nanos NextScheduled() const { return actions_.empty() ? kForever : actions_.begin()->first; }
 
-  // Called when the machine starts to wait for input with no deadline, and again whenever nothing
-  // is scheduled during such a wait; it may schedule more. If nothing is scheduled after that
-  // call, the wait throws Shutdown with `starvedExitCode`.
-  std::function<void()> onStarved;
   int starvedExitCode = 3;
 
  private:
+  VirtualClockHooks hooks_;
   Nanos now_ = 0;
   std::multimap<Nanos, std::function<void()>> actions_;
 };

@@ -72,7 +72,7 @@ void Console::Write(std::string_view text) {
     }
   }
   PlaceCursor(machine_, column, row);
-  if (onWrite) onWrite(text);
+  for (const auto& observer : hooks_.writeObservers) observer(text);
 }
 
 void Console::WriteLine(std::string_view text) {

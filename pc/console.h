@@ -6,14 +6,24 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pc {
 
 class Machine;
 
+struct ConsoleHooks {
+  // Called in turn after every Write with the bytes written, each observer seeing all of them:
+  // a front end that shows the console as plain lines before the first mode set, and a test's
+  // transcript, can both watch the same run.
+  std::vector<std::function<void(std::string_view cp437)>> writeObservers{};
+};
+
 class Console {
  public:
-  explicit Console(Machine& machine) : machine_(machine) {}
+  explicit Console(Machine& machine, ConsoleHooks hooks = {})
+      : machine_(machine), hooks_(std::move(hooks)) {}
 
   // The current text attribute for writes and clears (Crt's TextAttr).
   uint8_t TextAttr = 0x07;
@@ -43,12 +53,10 @@ class Console {
   void Sound(uint32_t hz);
   void NoSound();
 
-  // Observer for front ends that show the console as plain lines before the first mode set.
-  std::function<void(std::string_view cp437)> onWrite;
-
  private:
   void ScrollWindowUp();
   Machine& machine_;
+  ConsoleHooks hooks_;
   int pendingScan_ = -1;  // scan code owed after a 0 byte
 };
 

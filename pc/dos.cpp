@@ -60,7 +60,8 @@ uint16_t DosErrorFromErrno(int err) {
   }
 }
 
-Dos::Dos(std::filesystem::path directory) : directory_(std::move(directory)) {}
+Dos::Dos(std::filesystem::path directory, DosHooks hooks)
+    : directory_(std::move(directory)), hooks_(std::move(hooks)) {}
 
 std::optional<std::filesystem::path> Dos::Resolve(std::string_view name) const {
   // Only plain names in the current directory: no separators, drives, or parent references,
@@ -74,10 +75,24 @@ std::optional<std::filesystem::path> Dos::Resolve(std::string_view name) const {
 }
 
 uint16_t Dos::Injected(DosOperation operation, std::string_view name) {
-  if (!faultHook) return dos_error::kNone;
-  const uint16_t error = faultHook(operation, name);
+  if (!hooks_.fault) return dos_error::kNone;
+  const uint16_t error = hooks_.fault(operation, name);
   if (error != dos_error::kNone) hostReason_ = "injected fault";
   return error;
+}
+
+bool Dos::ReadOnly(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return false;
+  using std::filesystem::perms;
+  return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) ==
+         perms::none;
+}
+
+uint16_t Dos::RefuseReadOnly(std::string_view what, std::string_view name) {
+  hostReason_ = std::string(what) + " " + std::string(name) + ": the file is read-only";
+  return dos_error::kAccessDenied;
 }
 
 uint16_t Dos::Fail(int err, std::string_view what, std::string_view name) {
@@ -97,6 +112,8 @@ uint16_t Dos::Open(std::string_view name, int& handle, bool exclusive) {
     return dos_error::kPathNotFound;
   }
   if (files_.size() >= 15) return Fail(EMFILE, "create", name);
+  // DOS refuses to create over a read-only file; the host would not stop root.
+  if (!exclusive && ReadOnly(*path)) return RefuseReadOnly("create", name);
   // "x": fail rather than touch anything that is already there.
   std::FILE* f = std::fopen(path->c_str(), exclusive ? "wbx" : "wb");
   if (!f) return Fail(errno, "create", name);
@@ -145,6 +162,12 @@ uint16_t Dos::RenameNew(std::string_view from, std::string_view to) {
 }
 
 uint16_t Dos::Move(std::string_view from, std::string_view to, bool replace) {
+  const uint16_t error = MoveFile(from, to, replace);
+  if (error == dos_error::kNone && hooks_.renamed) hooks_.renamed(to);
+  return error;
+}
+
+uint16_t Dos::MoveFile(std::string_view from, std::string_view to, bool replace) {
   if (uint16_t e = Injected(DosOperation::Rename, to)) return e;
   auto a = Resolve(from), b = Resolve(to);
   if (!a || !b) {
@@ -152,6 +175,8 @@ uint16_t Dos::Move(std::string_view from, std::string_view to, bool replace) {
     return dos_error::kPathNotFound;
   }
   if (replace) {
+    // Replacing is creating the target anew, which DOS refuses for a read-only file.
+    if (ReadOnly(*b)) return RefuseReadOnly("rename to", to);
     if (std::rename(a->c_str(), b->c_str()) != 0) return Fail(errno, "rename to", to);
     return dos_error::kNone;
   }

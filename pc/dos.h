@@ -33,9 +33,19 @@ std::string_view DosErrorName(uint16_t error);
 
 enum class DosOperation { Create, Write, Close, Rename, Delete };
 
+struct DosHooks {
+  // Fault injection for tests: called before every file operation with its name (for Write and
+  // Close the name the handle was created with); a non-zero result fails the operation with
+  // that error number without touching the host.
+  std::function<uint16_t(DosOperation, std::string_view name)> fault{};
+  // Called after a rename has succeeded, with the target name: a finished file is in place.
+  std::function<void(std::string_view name)> renamed{};
+};
+
 class Dos {
  public:
-  explicit Dos(std::filesystem::path directory = std::filesystem::current_path());
+  explicit Dos(std::filesystem::path directory = std::filesystem::current_path(),
+               DosHooks hooks = {});
 
   const std::filesystem::path& Directory() const { return directory_; }
   void SetDirectory(std::filesystem::path directory) { directory_ = std::move(directory); }
@@ -43,24 +53,21 @@ class Dos {
   // Files. Names are plain file names in the current directory: one with a path separator, a
   // drive or "..", or an empty one, is refused with kPathNotFound. Every call returns a DOS error
   // number, 0 on success; after a failure, HostReason() says what the host reported.
-  uint16_t Create(std::string_view name, int& handle);  // truncates an existing file
+  // Create truncates an existing file and Rename replaces an existing target, except a read-only
+  // one (no write permission bit): that is kAccessDenied and the file is left as it was.
+  uint16_t Create(std::string_view name, int& handle);
   // Creates a file that must not exist yet (INT 21h function 5Bh): kFileExists when something of
   // that name is there, which is left untouched.
   uint16_t CreateNew(std::string_view name, int& handle);
   uint16_t Write(int handle, std::span<const uint8_t> bytes);
   uint16_t Close(int handle);
-  uint16_t Rename(std::string_view from, std::string_view to);  // replaces an existing target
+  uint16_t Rename(std::string_view from, std::string_view to);
   // Renames only while nothing has the target name (DOS's own rename, INT 21h 56h): kFileExists
   // otherwise, with both names left as they were. The check and the rename are one step.
   uint16_t RenameNew(std::string_view from, std::string_view to);
   uint16_t Delete(std::string_view name);
   bool Exists(std::string_view name) const;
   const std::string& HostReason() const { return hostReason_; }
-
-  // Fault injection for tests: called before every file operation with its name (for Write and
-  // Close the name the handle was created with); a non-zero result fails the operation with
-  // that error number without touching the host.
-  std::function<uint16_t(DosOperation, std::string_view name)> faultHook;
 
   // Free bytes on the current drive; negative when the drive cannot be read. DOS reports at most
   // 65535 clusters of 32 KiB, so the figure is capped at 2 GiB - 32 KiB as DOS would report it.
@@ -81,13 +88,18 @@ class Dos {
     std::string name;
   };
   uint16_t Fail(int err, std::string_view what, std::string_view name);
+  // A regular file without any write permission bit: DOS's read-only attribute.
+  static bool ReadOnly(const std::filesystem::path& path);
+  uint16_t RefuseReadOnly(std::string_view what, std::string_view name);
   uint16_t Open(std::string_view name, int& handle, bool exclusive);
   uint16_t Move(std::string_view from, std::string_view to, bool replace);
+  uint16_t MoveFile(std::string_view from, std::string_view to, bool replace);  // Move, unobserved
   // The fault hook's answer for this operation, 0 when none is set or it lets it through.
   uint16_t Injected(DosOperation operation, std::string_view name);
   std::optional<std::filesystem::path> Resolve(std::string_view name) const;
 
   std::filesystem::path directory_;
+  DosHooks hooks_;
   std::map<int, OpenFile> files_;
   int nextHandle_ = 5;  // 0-4 are the standard devices
   std::string hostReason_;

@@ -115,15 +115,17 @@ std::optional<BiosKey> TranslateKey(PcKey key, Modifiers mods = {});
 // except for 0.
 std::optional<BiosKey> KeyForCharacter(uint8_t cp437);
 
+// The keystroke for a character typed on a modern host (a terminal, a window's text input, a BBS
+// caller's bytes, a script's text), given as its Unicode code point or, from a host that sends
+// CP437, as its byte; the two agree on ASCII. As KeyForCharacter for 1..127, nullopt for 0 and
+// for everything from 80h up. A PC typed those codes only with Alt and the keypad, and programs
+// read them as extended keys too (CP437 C4h is also F10); a host meets them with every accented
+// letter, box glyph or paste, so it drops them rather than let them act as keys. Code points
+// that CP437 shows as glyphs for 1..31 and 127 (U+2190 for Esc) are dropped for the same reason.
+std::optional<BiosKey> KeyForTypedCharacter(char32_t typed);
+
 // Names used by scripts and diagnostics: "Enter", "Esc", "F10", "Up", "Ctrl-S", "Alt-D",
 // "Shift-F1", "Ctrl-Left", "Alt-1", "Shift-Tab", "Ins", "Del", "PgUp" ... (case-insensitive).
 std::optional<BiosKey> KeyByName(std::string_view name);
-
-// Unicode code point to CP437 byte; nullopt when CP437 has no such character.
-std::optional<uint8_t> UnicodeToCp437(char32_t codePoint);
-// CP437 byte to Unicode, with the IBM glyphs for control codes 1..31 and 127 (0 is a space).
-char32_t Cp437ToUnicode(uint8_t byte);
-// Appends the UTF-8 form of a code point below U+10000 (all that CP437 maps to).
-void AppendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace pc

@@ -25,10 +25,15 @@ void EmulateCursor(uint8_t& start, uint8_t& end, uint8_t height) {
 
 Machine::Machine(Clock& clock, MachineOptions options)
     : clock_(clock),
+      hooks_(std::move(options.hooks)),
       vga_(clock),
-      dos_(options.directory),
+      speaker_({.beforeChange =
+                    [this](uint32_t hz) {
+                      if (audio_) audio_->SpeakerChanging(hz);
+                    }}),
+      dos_(options.directory, std::move(hooks_.dos)),
       heap_(kHeapStart, kHeapEnd),
-      console_(*this) {
+      console_(*this, std::move(hooks_.console)) {
   mouse_.installed = options.mouse;
   InstallBios(options.mouse);
   SetMode(3);
@@ -73,14 +78,14 @@ void Machine::OutWord(uint16_t port, uint16_t value) {
 void Machine::DisableInterrupts() {
   if (interruptDepth_++ == 0) {
     if (audio_) audio_->Lock();
-    if (onDisableInterrupts) onDisableInterrupts();
+    if (hooks_.interruptsDisabled) hooks_.interruptsDisabled();
   }
 }
 
 void Machine::EnableInterrupts() {
   if (interruptDepth_ == 0) return;
   if (--interruptDepth_ == 0) {
-    if (onEnableInterrupts) onEnableInterrupts();
+    if (hooks_.interruptsEnabled) hooks_.interruptsEnabled();
     if (audio_) audio_->Unlock();
   }
 }
@@ -101,7 +106,7 @@ Picture Machine::Snapshot() {
 }
 
 void Machine::Interrupt(uint8_t number, Registers& r) {
-  if (serviceOverride && serviceOverride(number, r)) return;
+  if (hooks_.service && hooks_.service(number, r)) return;
   switch (number) {
     case 0x10:
       VideoInterrupt(r);

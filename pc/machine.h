@@ -22,9 +22,24 @@
 
 namespace pc {
 
+// What a machine calls out to, fixed when it is made, so that no later setter can silently
+// replace another's hook. Every member has a default, so that a table names only what it sets. The
+// speaker's hook is the machine's own: it tells the audio output.
+struct MachineHooks {
+  // Answers a software interrupt in place of the machine: true when it handled the call. Tests
+  // use it to pretend another environment or to count calls.
+  std::function<bool(uint8_t number, Registers& r)> service{};
+  // The outermost CLI (after the audio output's lock is taken) and the STI that ends it (before
+  // the lock is released).
+  std::function<void()> interruptsDisabled{}, interruptsEnabled{};
+  ConsoleHooks console{};
+  DosHooks dos{};
+};
+
 struct MachineOptions {
   bool mouse = true;                                                  // a mouse driver is installed
   std::filesystem::path directory = std::filesystem::current_path();  // the current drive
+  MachineHooks hooks{};
 };
 
 class Machine {
@@ -55,14 +70,12 @@ class Machine {
   void OutWord(uint16_t port, uint16_t value);
 
   // Software interrupt with a register block: 10h video, 16h keyboard, 21h DOS, 15h, 2Fh, 33h.
+  // The service hook, when given, answers first.
   void Interrupt(uint8_t number, Registers& r);
-  // Tests replace the answer of any service: return true when the call was handled.
-  std::function<bool(uint8_t number, Registers& r)> serviceOverride;
 
   // CLI / STI. The sound output takes its lock here, as disabling interrupts held off the mixer.
   void DisableInterrupts();
   void EnableInterrupts();
-  std::function<void()> onDisableInterrupts, onEnableInterrupts;
 
   // Waits used by the services; they count as the program doing something (see KeyPressed).
   void Delay(uint32_t milliseconds);
@@ -85,6 +98,7 @@ class Machine {
   void InstallBios(bool mouse);
 
   Clock& clock_;
+  MachineHooks hooks_;  // service and interrupts; the console's and DOS's parts are moved to them
   Memory memory_;
   vga::Vga vga_;
   Keyboard keyboard_;

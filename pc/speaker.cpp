@@ -3,7 +3,7 @@
 namespace pc {
 
 void Speaker::Tone(Nanos at, uint32_t hz) {
-  if (beforeChange) beforeChange(hz);
+  if (hooks_.beforeChange) hooks_.beforeChange(hz);
   std::lock_guard lock(mutex_);
   frequency_ = hz;
   if (changes_.size() >= 4096) changes_.erase(changes_.begin());

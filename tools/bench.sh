@@ -3,8 +3,10 @@
 # same run, as one table (`make bench`). Instruction counts come from callgrind (deterministic);
 # times, CPU shares and latencies from this machine as it is, so run it on a quiet one.
 #   tools/bench.sh [build directory, default: build]
-# BENCH_IDLE_SECONDS (default 10) sets how long each idle figure is measured.
-# Uses the other figures' own scripts: tools/bench_mixer.sh and tools/ptyharness/bench_terminal.sh.
+# BENCH_IDLE_SECONDS (default 10) sets how long each idle figure is measured. Nothing of the
+# program's set-up is forced (no SDL_AUDIODRIVER): the figures are those of a user's default run.
+# BENCH_MOTION_RUNS (default 5) sets how many runs each designed motion's median is taken over.
+# Uses tools/bench_mixer.sh for the mixer.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -13,8 +15,9 @@ command -v valgrind >/dev/null 2>&1 || { echo "bench: valgrind is not installed"
 
 echo "Building the benchmarks in $build ..." >&2
 cmake -S . -B "$build" -G Ninja -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build" --target quorvelin suite_decoder suite_renderer suite_window suite_process \
-  mixer_bench terminal_render_bench terminal_session_bench terminal_demo >/dev/null
+cmake --build "$build" --target quorvelin sdl_plugin suite_decoder suite_renderer suite_window \
+  suite_process suite_motion reference_line mixer_bench >/dev/null
+unset SDL_AUDIODRIVER
 bench="$build/bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -65,13 +68,16 @@ tools/bench_mixer.sh "$build" >"$work/mixer" 2>&1 || true
 kitMix=$(awk '/^kit mixer:/ { print $3 }' "$work/mixer")
 refMix=$(awk '/^reference mixer:/ { print $3 }' "$work/mixer")
 
-echo "Terminal renderer (suite_renderer, tools/ptyharness/bench_terminal.sh) ..." >&2
-"$bench/suite_renderer" >"$work/renderer" 2>/dev/null
-tools/ptyharness/bench_terminal.sh "$build" >"$work/terminal" 2>&1 || true
-ncurses() { awk -v kind="$1" '$1 == kind && $2 == "ncurses_256" {
-  v = $3; m = 1; if (v ~ /k$/) m = 1e3; sub(/k$/, "", v); print v * m; exit }' "$work/terminal"; }
-oursIr=$(awk '$1 == "Ours" { print $2; exit }' "$work/terminal")
-cursesIr=$(awk '$1 == "Ncurses" { print $2; exit }' "$work/terminal")
+echo "Terminal renderer beside ncurses (suite_renderer) ..." >&2
+"$bench/suite_renderer" --benchmark_filter=BM_Bytes >"$work/renderer" 2>/dev/null
+# b KIND WHO: bytes per frame of one renderer; f KIND: the glyph floor (256 colours).
+b() { counter "$work/renderer" "BM_Bytes/$1/$2/" bytes; }
+f() { counter "$work/renderer" "BM_Bytes/$1/ours_256/" floor; }
+fullFrame() {
+  instructions "*${1}FullFrame*" 20 "$bench/suite_renderer" --benchmark_filter="BM_FullFrame$1"
+}
+oursIr=$(fullFrame Ours)
+cursesIr=$(fullFrame Ncurses)
 
 echo "Window renderer ..." >&2
 "$bench/suite_window" >"$work/window" 2>/dev/null
@@ -88,22 +94,31 @@ else
   # shellcheck disable=SC2086
   $process >"$work/process" 2>/dev/null || true
 fi
+echo "Designed motions, ${BENCH_MOTION_RUNS:-5} runs each, terminal and window ..." >&2
+motion="$bench/suite_motion --quorvelin=$build/quorvelin --runs=${BENCH_MOTION_RUNS:-5}"
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  # A screen larger than the 720x400 window, in true colour, so that it shows at scale 1.
+  # shellcheck disable=SC2086
+  xvfb-run -a -s "-screen 0 1024x768x24" $motion >"$work/motion" 2>/dev/null || true
+else
+  # shellcheck disable=SC2086
+  $motion >"$work/motion" 2>/dev/null || true
+fi
 p() { counter "$work/process" "$1" "$2"; }
+# m FRONT NAME: "median lowest highest design" of a motion (FRONT: Terminal or Window).
+m() {
+  echo "$(counter "$work/motion" "BM_Motion$1" "$2") $(counter "$work/motion" "BM_Motion$1" "$2_min")" \
+    "$(counter "$work/motion" "BM_Motion$1" "$2_max") $(counter "$work/motion" "BM_Motion$1" "$2_design")"
+}
+# runs NAME KEY: "median lowest highest" of a figure taken over several runs.
+runs() { echo "$(p "$1" "$2") $(p "$1" "$2_min") $(p "$1" "$2_max")"; }
 
 awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v decodeIr="$decodeIr" -v copyIr="$copyIr" -v kitMix="$kitMix" -v refMix="$refMix" \
-  -v fpB="$(counter "$work/renderer" BM_RendererBytes/first_paint bytes)" \
-  -v fpF="$(counter "$work/renderer" BM_RendererBytes/first_paint floor)" \
-  -v fpN="$(ncurses first_paint)" \
-  -v ocB="$(counter "$work/renderer" BM_RendererBytes/one_cell bytes)" \
-  -v ocF="$(counter "$work/renderer" BM_RendererBytes/one_cell floor)" \
-  -v ocN="$(ncurses one_cell)" \
-  -v ssB="$(counter "$work/renderer" BM_RendererBytes/slide_step bytes)" \
-  -v ssF="$(counter "$work/renderer" BM_RendererBytes/slide_step floor)" \
-  -v ssN="$(ncurses slide_step)" \
-  -v fsB="$(counter "$work/renderer" BM_RendererBytes/fade_step bytes)" \
-  -v fsF="$(counter "$work/renderer" BM_RendererBytes/fade_step floor)" \
-  -v fsN="$(ncurses fade_step)" \
+  -v fp="$(b first_paint ours_256) $(f first_paint) $(b first_paint ncurses_256) $(b first_paint ours_16) $(b first_paint ncurses_16)" \
+  -v oc="$(b one_cell ours_256) $(f one_cell) $(b one_cell ncurses_256) $(b one_cell ours_16) $(b one_cell ncurses_16)" \
+  -v fo="$(b form_open ours_256) $(f form_open) $(b form_open ncurses_256) $(b form_open ours_16) $(b form_open ncurses_16)" \
+  -v ff="$(b fade_frame ours_256) $(f fade_frame) $(b fade_frame ncurses_256) $(b fade_frame ours_16) $(b fade_frame ncurses_16)" \
   -v oursIr="$oursIr" -v cursesIr="$cursesIr" \
   -v frameNs="$frameNs" -v frameCopyNs="$frameCopyNs" -v windowIr="$windowIr" \
   -v tIdle="$(p BM_TerminalIdleInMenu/ cpu_percent)" \
@@ -116,13 +131,47 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v refIdle="$(p BM_ReferenceTimedWait70Hz cpu_percent)" \
   -v keyMedian="$(p BM_KeyToScreen median_ms)" -v keyP95="$(p BM_KeyToScreen p95_ms)" \
   -v echoMedian="$(p BM_ReferenceEchoLatency median_ms)" \
-  -v firstLine="$(p BM_Startup/ first_line_ms)" -v firstFrame="$(p BM_Startup/ first_frame_ms)" \
-  -v refLine="$(p BM_ReferenceStartup first_line_ms)" \
-  -v rss="$(p BM_PeakMemory/ peak_rss_kib)" -v rssMusic="$(p BM_PeakMemoryWithMusic peak_rss_kib)" \
-  -v rssHeadless="$(p BM_PeakMemoryHeadless peak_rss_kib)" \
-  -v rssRef="$(p BM_ReferencePeakMemory peak_rss_kib)" \
+  -v text="$(runs BM_Startup/ first_text_ms)" -v frame="$(runs BM_Startup/ first_frame_ms)" \
+  -v refText="$(runs BM_ReferenceStartup first_text_ms)" \
+  -v rss="$(runs BM_PeakMemory/ peak_rss_kib)" -v rssMusic="$(runs BM_PeakMemoryWithMusic peak_rss_kib)" \
+  -v rssHeadless="$(runs BM_PeakMemoryHeadless peak_rss_kib)" \
+  -v rssRef="$(runs BM_ReferencePeakMemory peak_rss_kib)" \
+  -v t_menu_appear="$(m Terminal menu_appear)" -v w_menu_appear="$(m Window menu_appear)" \
+  -v t_slide_in="$(m Terminal slide_in)" -v w_slide_in="$(m Window slide_in)" \
+  -v t_form_open="$(m Terminal form_open)" -v w_form_open="$(m Window form_open)" \
+  -v t_slide_out="$(m Terminal slide_out)" -v w_slide_out="$(m Window slide_out)" \
+  -v t_fade="$(m Terminal fade)" -v w_fade="$(m Window fade)" \
+  -v t_credits="$(m Terminal credits)" -v w_credits="$(m Window credits)" \
+  -v t_flash="$(m Terminal flash)" -v w_flash="$(m Window flash)" \
+  -v t_glide_up="$(m Terminal glide_up)" -v w_glide_up="$(m Window glide_up)" \
+  -v t_glide_down="$(m Terminal glide_down)" -v w_glide_down="$(m Window glide_down)" \
+  -v t_back="$(m Terminal glide_up_steps_back)" -v w_back="$(m Window glide_up_steps_back)" \
   -v idle="$idle" '
   function num(v, fmt) { return v == "" || v == "-" ? "n/a" : sprintf(fmt, v) }
+  # A figure over several runs, "median lowest highest", as "median (lowest-highest)".
+  function spread(v, scale, fmt,   a) {
+    split(v, a, " ")
+    if (a[1] == "" || a[1] == "-") return "n/a"
+    return sprintf(fmt, a[1] / scale) " (" sprintf(fmt, a[2] / scale) "-" sprintf(fmt, a[3] / scale) ")"
+  }
+  function median(v,   a) { split(v, a, " "); return a[1] }
+  # A motion, "median lowest highest design" in ms: the measured figure with its spread, the
+  # design, and the ratio.
+  function motion(figure, v,   a) {
+    split(v, a, " ")
+    if (a[1] == "" || a[1] == "-")
+      row(figure, "not recognised", "design " num(a[4], "%.0f ms"), "within 10 %")
+    else
+      row(figure, sprintf("%.0f (%.0f-%.0f) ms", a[1], a[2], a[3]),
+          sprintf("design %.0f ms, ratio %.2f", a[4], a[1] / a[4]), "within 10 %")
+  }
+  # Bytes of ours and ncurses, "ours256 floor ncurses256 ours16 ncurses16": two rows.
+  function bytes(figure, v, target,   a) {
+    split(v, a, " ")
+    row(figure, num(a[1], "%.0f") " (256 colours)",
+        "floor " num(a[2], "%.0f") ", ncurses " num(a[3], "%.0f"), target)
+    row("  at 16 colours", num(a[4], "%.0f"), "ncurses at 16 colours: " num(a[5], "%.0f"), "")
+  }
   function row(figure, measured, reference, target) {
     printf "| %-44s | %-26s | %-34s | %-22s |\n", figure, measured, reference, target
   }
@@ -138,14 +187,10 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
         "memcpy: " num(copyIr / 4000, "%.2f") " per byte copied", "at most 5")
     row("Mixer: instructions per output sample", num(kitMix, "%s"),
         "4-channel loop: " num(refMix, "%s"), "at most 1.2 x the loop")
-    row("Terminal: bytes, first paint (main menu)", num(fpB, "%.0f"),
-        "floor " num(fpF, "%.0f") ", ncurses " num(fpN, "%.0f"), "at most ncurses")
-    row("Terminal: bytes, one-cell change", num(ocB, "%.0f"),
-        "floor " num(ocF, "%.0f") ", ncurses " num(ocN, "%.0f"), "at most 24")
-    row("Terminal: bytes per slide step", num(ssB, "%.0f"),
-        "floor " num(ssF, "%.0f") ", ncurses " num(ssN, "%.0f"), "at most 1500")
-    row("Terminal: bytes per fade step", num(fsB, "%.0f"),
-        "floor " num(fsF, "%.0f") ", ncurses " num(fsN, "%.0f"), "")
+    bytes("Terminal: bytes, first paint (main menu)", fp, "at most ncurses")
+    bytes("Terminal: bytes, one typed character", oc, "at most 24")
+    bytes("Terminal: bytes per frame, form opening", fo, "at most 1500")
+    bytes("Terminal: bytes per frame, palette fade", ff, "")
     row("Terminal: instructions per full frame", num(oursIr, "%d"), "ncurses " num(cursesIr, "%d"),
         "a tenth of ncurses")
     row("Window: instructions per 720x400 frame", num(windowIr, "%d"),
@@ -165,11 +210,32 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
     row("Key to screen in a pty (median / p95)",
         num(keyMedian, "%.2f") " / " num(keyP95, "%.2f ms"),
         "raw echo program: " num(echoMedian, "%.2f ms"), "")
-    row("Start-up: exec to first console line", num(firstLine, "%.1f ms"),
-        "printing program: " num(refLine, "%.1f ms"), "at most 5 ms")
-    row("Start-up: exec to first frame", num(firstFrame, "%.0f ms"), "", "")
-    row("Peak memory, terminal, whole application", num(rss / 1024, "%.1f MB"),
-        "printing program: " num(rssRef / 1024, "%.1f MB"), "at most 8 MB")
-    row("  with music", num(rssMusic / 1024, "%.1f MB"), "", "")
-    row("  headless (no terminal, no audio)", num(rssHeadless / 1024, "%.1f MB"), "", "")
+    row("Start-up: exec to the first line of text", spread(text, 1, "%.1f") " ms",
+        "C program printing a line: " spread(refText, 1, "%.1f") " ms", "at most 5 ms")
+    row("Start-up: exec to the first frame", spread(frame, 1, "%.0f") " ms",
+        "console fade (64 x 5 ms) comes first", "")
+    motion("Motion, terminal: menu appears after exec", t_menu_appear)
+    motion("  the menu slides in", t_slide_in)
+    motion("  a form opens (slide out, then in)", t_form_open)
+    motion("  slide out (to the exit screen)", t_slide_out)
+    motion("  palette fade (the exit picture)", t_fade)
+    motion("  the credits rise", t_credits)
+    motion("  the exit flash", t_flash)
+    motion("  the sound panel glides up", t_glide_up)
+    row("    its steps back", num(median(t_back), "%d"), "", "0")
+    motion("  the sound panel glides down", t_glide_down)
+    motion("Motion, window: menu appears after exec", w_menu_appear)
+    motion("  the menu slides in", w_slide_in)
+    motion("  a form opens (slide out, then in)", w_form_open)
+    motion("  slide out (to the exit screen)", w_slide_out)
+    motion("  palette fade (the exit picture)", w_fade)
+    motion("  the credits rise", w_credits)
+    motion("  the exit flash", w_flash)
+    motion("  the sound panel glides up", w_glide_up)
+    row("    its steps back", num(median(w_back), "%d"), "", "0")
+    motion("  the sound panel glides down", w_glide_down)
+    row("Peak memory, whole application, terminal", spread(rss, 1024, "%.1f") " MB",
+        "C program printing a line: " spread(rssRef, 1024, "%.1f") " MB", "at most 8 MB")
+    row("  answering yes to music", spread(rssMusic, 1024, "%.1f") " MB", "", "")
+    row("  headless (no terminal, no audio)", spread(rssHeadless, 1024, "%.1f") " MB", "", "")
   }'

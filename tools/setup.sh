@@ -1,21 +1,21 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, when they are missing.
 #   tools/setup.sh run   - what building and running the program needs
-#   tools/setup.sh test  - that, plus what the tests, fuzzers and benchmarks need
+#   tools/setup.sh test  - that, plus what the tests, fuzzers, benchmarks and CI's checks need
 #   tools/setup.sh web   - what building the web page needs
 set -eu
 mode=${1:-run}
 
 # cmake, ninja-build, g++: the build.  libcli11-dev: the command line.  libsdl2-dev: the window and
 # the audio output.  libtomlplusplus-dev: the settings file.  console-data: the CP437 8x16 font of
-# the window front end. zlib1g-dev: PNG screenshots.
+# the window and the screen previews. zlib1g-dev: the compressed font and PNG pictures.
 run_packages="cmake ninja-build g++ libcli11-dev libsdl2-dev libtomlplusplus-dev zlib1g-dev console-data"
 # libgtest-dev, libgmock-dev: unit tests.  libbenchmark-dev: bench/.  libvterm-dev: the terminal
 # renderer's tests run its output through a terminal emulator.  tmux: end-to-end runs in a real
 # terminal.  sox: measures recorded music.  clang, libclang-rt-14-dev: fuzz targets.  xvfb: window
 # screenshots.  valgrind: instruction counts in bench/.  libncurses-dev: the renderer's reference in
-# bench/.  xdotool: drives the window in its tests.
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool"
+# bench/.  xdotool: drives the window in its tests.  debootstrap: tools/fresh_machine_check.sh.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool debootstrap"
 
 # ---- the web page (make web, make test-web) ----
 # emscripten: compiles the program for the browser.  nodejs: runs Emscripten's tools, the page's

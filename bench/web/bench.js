@@ -11,7 +11,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { execFileSync } = require("child_process");
-const { Browser } = require("../../tests/web/cdp.js");
+const { Browser } = require("../../tests/host/web/cdp.js");
 const { serve } = require("../../host/web/serve.js");
 
 const idleSeconds = Number(process.env.BENCH_IDLE_SECONDS || 10);

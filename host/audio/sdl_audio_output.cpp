@@ -37,30 +37,33 @@ class QuietStderr {
 
 SdlAudioOutput::SdlAudioOutput(pc::Machine& machine, SdlAudioOptions options)
     : machine_(machine), options_(options), tone_(options.rate, options.bufferSamples) {
-  QuietStderr quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error_ = SDL_GetError();
-    return;
-  }
-  sdlStarted_ = true;
-  // Probe once, then close again until there is something to play.
+  // Probe once, then close again (the audio subsystem too) until there is something to play.
   if (!Open(options_.rate)) return;
   Close();
   available_ = true;
   machine_.SetAudio(this);
-  machine_.SpeakerUnit().beforeChange = [this](uint32_t hz) {
-    if (hz != 0 && device_ == 0) Open(rate_ ? rate_ : options_.rate);
-  };
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
   if (machine_.Audio() == this) machine_.SetAudio(nullptr);
-  if (available_) machine_.SpeakerUnit().beforeChange = nullptr;
   Close();
-  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioOutput::SpeakerChanging(uint32_t hz) {
+  if (available_ && hz != 0 && device_ == 0) Open(rate_ ? rate_ : options_.rate);
 }
 
 bool SdlAudioOutput::Open(uint32_t rate) {
+  QuietStderr quiet;
+  // SDL's audio subsystem runs only while a device is open: with ALSA it keeps a hot-plug thread
+  // that wakes ten times a second.
+  if (!subsystemOpen_) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error_ = SDL_GetError();
+      return false;
+    }
+    subsystemOpen_ = true;
+  }
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(rate);
   want.format = AUDIO_U8;
@@ -69,11 +72,11 @@ bool SdlAudioOutput::Open(uint32_t rate) {
   want.callback = &SdlAudioOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  QuietStderr quiet;
   // No changes allowed: SDL converts to whatever the device really plays.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     error_ = SDL_GetError();
+    Close();
     return false;
   }
   error_.clear();
@@ -85,9 +88,14 @@ bool SdlAudioOutput::Open(uint32_t rate) {
 }
 
 void SdlAudioOutput::Close() {
-  if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);  // waits for a running callback to return
-  device_ = 0;
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);  // waits for a running callback to return
+    device_ = 0;
+  }
+  if (subsystemOpen_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystemOpen_ = false;
+  }
 }
 
 void SdlAudioOutput::Callback(void* user, uint8_t* stream, int length) {

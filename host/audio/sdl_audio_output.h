@@ -25,9 +25,10 @@
 namespace host::audio {
 
 struct SdlAudioOptions {
-  uint32_t rate = 18050;         // samples per second
-  // Samples per callback: 1024 is 57 ms at 18050 Hz, so the audio thread wakes 18 times a
-  // second; level changes and the speaker still land within one block.
+  uint32_t rate = 18050;  // samples per second
+  // Samples per callback: 1024 is 56.7 ms at 18050 Hz, so the callback runs about 18 times a
+  // second while a device is open (SDL may convert to the device's own rate and block size
+  // behind it); level changes and the speaker still land within one block.
   uint16_t bufferSamples = 1024;
 };
 
@@ -46,9 +47,12 @@ class SdlAudioOutput final : public pc::AudioOutput {
   // SDL_LockAudioDevice: the callback does not run while it is held. Recursive.
   void Lock() override;
   void Unlock() override;
-  // True when a device could be opened. The device itself is open only while music plays or the
-  // speaker has sounded since: with nothing to play, no audio thread wakes the machine.
+  // True when a device could be opened. The device, and SDL's audio subsystem with it, is open
+  // only while music plays or the speaker has sounded since: with nothing to play, no audio
+  // thread (nor SDL's hot-plug thread) wakes the machine.
   bool Available() override { return available_; }
+  // Opens the device when the speaker starts to sound while nothing plays.
+  void SpeakerChanging(uint32_t hz) override;
   bool DeviceOpen() const { return device_ != 0; }
 
   // Why no device opened (SDL's message), empty when one did.
@@ -63,7 +67,7 @@ class SdlAudioOutput final : public pc::AudioOutput {
 
   pc::Machine& machine_;
   SdlAudioOptions options_;
-  bool sdlStarted_ = false;
+  bool subsystemOpen_ = false;
   bool available_ = false;
   int lockDepth_ = 0;    // Lock() calls not yet undone
   int deviceLocks_ = 0;  // of those, the ones that locked an open device

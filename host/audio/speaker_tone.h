@@ -2,7 +2,7 @@
 // The PC speaker as heard through the audio output: a square wave following the speaker's
 // time-stamped tone changes. The changes carry machine time; the output renders in blocks, so
 // each change is placed at the sample its time maps to, and a 5 ms key click lasts 5 ms although
-// a block is 28 ms long.
+// a block is far longer (SdlAudioOptions::bufferSamples: 1024 samples, 57 ms at 18050 Hz).
 
 #include <cstddef>
 #include <cstdint>

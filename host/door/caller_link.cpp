@@ -85,8 +85,8 @@ long CallerLink::WriteCaller(const char* data, size_t size) {
 }
 
 void CallerLink::Relay() {
-  const Clock::time_point start = Clock::now();
-  Clock::time_point lastKey = start;
+  const Clock::time_point start = options_.now();
+  LimitWatch limits(options_.limits);
   Clock::time_point giveUp = Clock::time_point::max();
   std::string toCaller = codec_.Greeting(), toProgram, keys;
   bool ended = false;        // ended from outside: the program's input is closed
@@ -99,7 +99,7 @@ void CallerLink::Relay() {
     reason_ = why;
     toProgram.clear();
     shutdown(relay_, SHUT_WR);  // the front end reads the end of its input and stops the program
-    giveUp = Clock::now() + options_.grace;
+    giveUp = options_.now() + options_.grace;
   };
   const auto carrierLost = [&] {
     end(EndReason::CarrierLost);
@@ -109,18 +109,13 @@ void CallerLink::Relay() {
 
   for (;;) {
     if (programDone && (toCaller.empty() || callerGone_)) break;
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = options_.now();
     Clock::time_point wake = Clock::time_point::max();
     if (!ended) {
-      const auto& limit = options_.timeLimit;
-      const auto& idle = options_.idleLimit;
-      if (limit && now >= start + *limit) {
-        end(EndReason::TimeUp);
-      } else if (idle && now >= lastKey + *idle) {
-        end(EndReason::Idle);
-      } else {
-        if (limit) wake = std::min(wake, start + *limit);
-        if (idle) wake = std::min(wake, lastKey + *idle);
+      if (const auto why = limits.Check(now - start)) {
+        end(*why);
+      } else if (limits.Deadline() != SessionTime::max()) {
+        wake = start + limits.Deadline();
       }
     }
     if (ended) {
@@ -179,8 +174,12 @@ void CallerLink::Relay() {
         codec_.Receive(std::string_view(buffer, static_cast<size_t>(n)), keys, replies);
         toCaller += replies;
         if (!keys.empty() && !ended) {
-          lastKey = Clock::now();
-          toProgram += keys;
+          // Keys that come once a limit is reached are not the program's any more.
+          if (limits.Key(options_.now() - start)) {
+            toProgram += keys;
+          } else {
+            end(*limits.Ended());
+          }
         }
       } else if (n == 0 || !Transient(errno)) {
         carrierLost();  // end of input, reset, or a hung-up terminal (EIO)
@@ -227,9 +226,9 @@ bool CallerLink::SendToCaller(std::string_view text) {
   if (!finished_ || callerGone_) return false;
   std::string wire;
   codec_.Send(text, wire);
-  const Clock::time_point giveUp = Clock::now() + options_.grace;
+  const Clock::time_point giveUp = options_.now() + options_.grace;
   while (!wire.empty()) {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = options_.now();
     if (now >= giveUp) return false;
     pollfd p{options_.callerOut, POLLOUT, 0};
     const int ready = poll(&p, 1, PollTimeout(giveUp, now));

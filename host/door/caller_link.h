@@ -13,33 +13,29 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "host/door/session_limits.h"
 #include "host/door/telnet.h"
 
 namespace host::door {
-
-enum class EndReason {
-  ProgramEnded,  // the program finished on its own
-  CarrierLost,   // the caller's connection closed or failed
-  TimeUp,        // the caller's minutes on the board ran out
-  Idle,          // no key from the caller for the idle limit
-};
 
 struct LinkOptions {
   int callerIn = 0;   // read from the caller
   int callerOut = 1;  // write to the caller (the same socket as callerIn on telnet)
   bool telnet = false;
-  // From the start of the session; none: no limit.
-  std::optional<std::chrono::steady_clock::duration> timeLimit;
-  // From the caller's last key; none: no limit.
-  std::optional<std::chrono::steady_clock::duration> idleLimit;
+  // The session starts when the link is made.
+  SessionLimits limits;
   // After the session was ended from outside, how long the program's last output may take to
   // reach a caller who does not read it, before it is dropped.
   std::chrono::steady_clock::duration grace = std::chrono::seconds(5);
+  // The time the limits and the grace time are measured on. The relay only reads it when it wakes
+  // (a byte from either side, or the deadline it computed from this clock), so a test that sets
+  // the time sends a byte after it.
+  std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
 class CallerLink {

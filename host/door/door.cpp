@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "host/terminal/terminal_host.h"
@@ -18,17 +16,9 @@ namespace host::door {
 namespace {
 
 constexpr int kHangUpExitCode = 128 + SIGHUP;
-// Drop files may claim any number of minutes; a week is more than any session.
-constexpr double kMaxMinutes = 7 * 24 * 60;
-
-std::chrono::steady_clock::duration Minutes(double minutes) {
-  const double seconds = std::clamp(minutes, 0.0, kMaxMinutes) * 60.0;
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(seconds));
-}
 
 // "5 minutes", "1 minute", "30 seconds".
-std::string Span(std::chrono::steady_clock::duration d) {
+std::string Span(SessionTime d) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(d).count();
   if (seconds >= 60 && seconds % 60 == 0) {
     const auto minutes = seconds / 60;
@@ -103,22 +93,25 @@ DoorOptions MakeDoorOptions(const DropFile& drop, const DoorConnection& connecti
                             std::optional<double> timeLimitMinutes, double idleMinutes) {
   DoorOptions options;
   options.connection = connection;
-  double minutes = static_cast<double>(std::min<int64_t>(drop.minutesLeft, 1'000'000));
-  if (timeLimitMinutes) minutes = std::min(minutes, *timeLimitMinutes);
-  options.timeLimit = Minutes(minutes);
-  if (idleMinutes > 0) options.idleLimit = Minutes(idleMinutes);
+  options.limits = LimitsFromMinutes(drop.minutesLeft, timeLimitMinutes, idleMinutes);
   return options;
 }
 
-std::string EndMessage(EndReason reason, const DoorOptions& options) {
+std::string NotSavedMessage(int exitCode) {
+  if (exitCode <= 0) return {};
+  if (exitCode > 128 && terminal::SignalWatch::IsTerminating(exitCode - 128)) return {};
+  return "\r\n" + std::string(kMessageStart) + "The application could not be saved (error " +
+         std::to_string(exitCode) + "). Please tell the sysop." + kMessageEnd;
+}
+
+std::string EndMessage(EndReason reason, const SessionLimits& limits) {
   switch (reason) {
     case EndReason::TimeUp:
       return std::string(kMessageStart) + "Your time on the board is up: the door has closed." +
              kMessageEnd;
     case EndReason::Idle:
       return std::string(kMessageStart) + "No key for " +
-             Span(options.idleLimit.value_or(std::chrono::steady_clock::duration{})) +
-             ": the door has closed." + kMessageEnd;
+             Span(limits.idle.value_or(SessionTime{})) + ": the door has closed." + kMessageEnd;
     case EndReason::ProgramEnded:
     case EndReason::CarrierLost:
       break;
@@ -137,8 +130,7 @@ DoorResult RunDoor(const DoorOptions& options, const std::function<int(pc::Machi
   link.callerIn = options.connection.in;
   link.callerOut = options.connection.out;
   link.telnet = options.connection.telnet;
-  link.timeLimit = options.timeLimit;
-  link.idleLimit = options.idleLimit;
+  link.limits = options.limits;
   link.grace = options.grace;
   CallerLink caller(link);
 
@@ -160,10 +152,8 @@ DoorResult RunDoor(const DoorOptions& options, const std::function<int(pc::Machi
   switch (result.reason) {
     case EndReason::ProgramEnded:
       // A run-time error (the file could not be written): the caller should know it is not saved.
-      if (result.exitCode > 0 && result.exitCode < 128) {
-        caller.SendToCaller(
-            "\r\n" + std::string(kMessageStart) + "The application could not be saved (error " +
-            std::to_string(result.exitCode) + "). Please tell the sysop." + kMessageEnd);
+      if (const std::string message = NotSavedMessage(result.exitCode); !message.empty()) {
+        caller.SendToCaller(message);
       }
       break;
     case EndReason::CarrierLost:
@@ -171,7 +161,7 @@ DoorResult RunDoor(const DoorOptions& options, const std::function<int(pc::Machi
       break;
     case EndReason::TimeUp:
     case EndReason::Idle:
-      caller.SendToCaller(EndMessage(result.reason, options));
+      caller.SendToCaller(EndMessage(result.reason, options.limits));
       result.exitCode = 0;
       break;
   }

@@ -13,6 +13,7 @@
 
 #include "host/door/caller_link.h"
 #include "host/door/drop_file.h"
+#include "host/door/session_limits.h"
 #include "pc/machine.h"
 
 namespace host::door {
@@ -39,18 +40,23 @@ std::optional<std::string> CheckSaveDirectory(const std::filesystem::path& direc
 
 struct DoorOptions {
   DoorConnection connection;
-  std::optional<std::chrono::steady_clock::duration> timeLimit;
-  std::optional<std::chrono::steady_clock::duration> idleLimit;
+  SessionLimits limits;
   std::chrono::steady_clock::duration grace = std::chrono::seconds(5);
 };
 
 // The session's limits: the drop file's minutes left, cut to `timeLimitMinutes` when given; idle
-// after `idleMinutes` (0: never).
+// after `idleMinutes` (0: never). See LimitsFromMinutes.
 DoorOptions MakeDoorOptions(const DropFile& drop, const DoorConnection& connection,
                             std::optional<double> timeLimitMinutes, double idleMinutes);
 
-// What the caller reads when the door ends the session: time up, or idle (naming the limit).
-std::string EndMessage(EndReason reason, const DoorOptions& options);
+// What the caller reads when the door ends the session: time up, or idle (naming the limit, in
+// whole minutes when it is some, else in whole seconds); empty for the other reasons.
+std::string EndMessage(EndReason reason, const SessionLimits& limits);
+
+// What the caller reads when the program itself ended with `exitCode` (the file could not be
+// written: a DOS error number, however large, or the disk-space halt); empty for an orderly end
+// and for a signal that ended the session (128 + n).
+std::string NotSavedMessage(int exitCode);
 
 struct DoorResult {
   int exitCode = 0;

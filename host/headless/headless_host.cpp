@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
+
+#include "pc/charset.h"
 
 namespace host::headless {
 
@@ -9,15 +12,18 @@ namespace {
 
 // Feeds the script into the machine on the virtual clock: one item per key interval, keys only
 // into an empty keyboard buffer (a typist who waits for the program), dumps once the program
-// waits for input.
+// waits for input. It owns the clock, being the one that hears when the program starves.
 class Feeder {
  public:
-  Feeder(const HeadlessOptions& options, pc::VirtualClock& clock, HeadlessResult& result)
-      : options_(options), clock_(clock), result_(result) {}
+  Feeder(const HeadlessOptions& options, HeadlessResult& result)
+      : options_(options), result_(result) {
+    clock_.starvedExitCode = 0;
+  }
+
+  pc::VirtualClock& Clock() { return clock_; }
 
   void Attach(pc::Machine& machine) {
     machine_ = &machine;
-    clock_.onStarved = [this] { Starved(); };
     ScheduleNext(options_.keyIntervalMs);
   }
 
@@ -89,8 +95,8 @@ class Feeder {
   }
 
   const HeadlessOptions& options_;
-  pc::VirtualClock& clock_;
   HeadlessResult& result_;
+  pc::VirtualClock clock_{{.starved = [this] { Starved(); }}};
   pc::Machine* machine_ = nullptr;
   size_t next_ = 0;
   uint64_t token_ = 0;
@@ -129,17 +135,14 @@ HeadlessResult RunHeadless(const HeadlessOptions& options,
                            const std::function<int(pc::Machine&)>& program,
                            pc::MachineOptions machineOptions) {
   HeadlessResult result;
-  pc::VirtualClock clock;
-  clock.starvedExitCode = 0;
-  auto machine = std::make_unique<pc::Machine>(clock, machineOptions);
-  Feeder feeder(options, clock, result);
+  Feeder feeder(options, result);
+  auto machine = std::make_unique<pc::Machine>(feeder.Clock(), std::move(machineOptions));
   feeder.Attach(*machine);
   try {
     result.exitCode = program(*machine);
   } catch (const pc::Shutdown& s) {
     result.exitCode = s.ExitCode();
   }
-  clock.onStarved = nullptr;
   if (options.dumpAtExit) feeder.Dump(false);
   return result;
 }

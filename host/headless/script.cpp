@@ -4,6 +4,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "pc/charset.h"
+
 namespace host::headless {
 
 namespace {
@@ -36,22 +38,7 @@ std::vector<std::string_view> Words(std::string_view s) {
 // Decodes one UTF-8 sequence at s[i]; advances i. Malformed bytes decode as themselves.
 char32_t DecodeUtf8(std::string_view s, size_t& i) {
   const auto b = static_cast<unsigned char>(s[i]);
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-  if (b < 0x80 || i + extra >= s.size() + 0 || extra == 0) {
-    ++i;
-    return b;
-  }
-  char32_t cp = b & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    const auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) {
-      ++i;
-      return b;
-    }
-    cp = cp << 6 | (c & 0x3F);
-  }
-  i += extra + 1;
-  return cp;
+  return pc::DecodeUtf8(s, i).value_or(b);
 }
 
 }  // namespace
@@ -133,11 +120,12 @@ ScriptParse ParseScript(std::string_view text) {
     auto byte = pc::UnicodeToCp437(cp);
     if (!byte || *byte == 0)
       return fail("character U+" + std::to_string(cp) + " has no CP437 form");
-    auto key = pc::KeyForCharacter(*byte);
-    if (!key) return fail("character cannot be typed");
-    ScriptItem item;
-    item.key = *key;
-    out.items.push_back(item);
+    // Typed as a user's would be: characters beyond ASCII are dropped.
+    if (const auto key = pc::KeyForTypedCharacter(cp)) {
+      ScriptItem item;
+      item.key = *key;
+      out.items.push_back(item);
+    }
   }
   return out;
 }

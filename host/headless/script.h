@@ -9,8 +9,9 @@
 //   <Dump>             print the screen once the program waits for input; <Dump attr> adds the
 //                      attribute grid
 //   <Lt>               a literal '<'
-// Line breaks are ignored (use <Enter>); a line starting with '#' is a comment. Text is UTF-8 and
-// is typed as CP437.
+// Line breaks are ignored (use <Enter>); a line starting with '#' is a comment. Text is UTF-8;
+// characters beyond ASCII are dropped as every host drops them, and one with no CP437 form is an
+// error.
 
 #include <cstdint>
 #include <string>

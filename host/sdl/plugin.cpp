@@ -14,7 +14,7 @@ __attribute__((visibility("default"))) int QuorvelinRunInWindow(
 }
 
 __attribute__((visibility("default"))) pc::AudioOutput* QuorvelinOpenAudio(pc::Machine* machine) {
-  return new host::audio::SdlAudioOutput(*machine);
+  return new host::audio::SdlAudioOutput(*machine, host::audio::SdlAudioOptions{});
 }
 
 __attribute__((visibility("default"))) void QuorvelinCloseAudio(pc::AudioOutput* audio) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "host/audio/sound_device_probe.h"
 #include "host/sdl/plugin_abi.h"
 
 namespace host::sdl {
@@ -55,7 +56,12 @@ std::optional<int> RunInWindow(const window::WindowOptions& options,
   return run(&options, &program, &machineOptions);
 }
 
-Audio::Audio(pc::Machine& machine) : machine_(machine) { machine_.SetAudio(this); }
+Audio::Audio(pc::Machine& machine, std::optional<bool> present)
+    : machine_(machine),
+      present_(present.value_or(
+          audio::SoundDevicePresent(audio::SoundProbeEnvironment::FromProcess()))) {
+  machine_.SetAudio(this);
+}
 
 Audio::~Audio() {
   if (machine_.Audio() == this || machine_.Audio() == output_) machine_.SetAudio(nullptr);
@@ -64,8 +70,14 @@ Audio::~Audio() {
   if (auto close = Symbol<QuorvelinCloseAudioFn>("QuorvelinCloseAudio", error)) close(output_);
 }
 
+void Audio::SpeakerChanging(uint32_t hz) {
+  // A silent speaker needs no device: only a sounding one loads the plug-in.
+  if (hz == 0 && !output_) return;
+  if (Output()) output_->SpeakerChanging(hz);
+}
+
 pc::AudioOutput* Audio::Output() {
-  if (!tried_) {
+  if (!tried_ && present_) {
     tried_ = true;
     std::string error;
     if (auto open = Symbol<QuorvelinOpenAudioFn>("QuorvelinOpenAudio", error)) {
@@ -78,10 +90,7 @@ pc::AudioOutput* Audio::Output() {
   return output_;
 }
 
-bool Audio::Available() {
-  pc::AudioOutput* output = Output();
-  return output && output->Available();
-}
+bool Audio::Available() { return present_; }
 
 bool Audio::Start(uint32_t rate, std::function<void(uint8_t* samples, size_t count)> render) {
   pc::AudioOutput* output = Output();

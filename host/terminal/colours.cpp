@@ -1,6 +1,10 @@
 #include "host/terminal/colours.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+
+#include "pc/vga/text_colours.h"
 
 namespace host::terminal {
 
@@ -10,13 +14,6 @@ constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
 // VGA colour index to the ANSI colour number (VGA: blue is 1, red 4; ANSI: red is 1, blue 4).
 constexpr uint8_t kVgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr pc::Rgb kVga[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
 
 // Channel weights of the distance: the eye is most sensitive to green, least to blue.
 constexpr int kWeightR = 2, kWeightG = 4, kWeightB = 3;
@@ -32,7 +29,16 @@ bool Contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
-int Luma(pc::Rgb c) { return (2126 * c.r + 7152 * c.g + 722 * c.b) / 10000; }
+// Monochrome thresholds, in 8-bit channel steps: VGA's dark colours have channels of 0x55 or
+// 0xAA, its bright ones 0xFF; palette fades pass through everything in between.
+constexpr int kMonoVisibleStep = 0x20;  // ink this far from its paper in some channel shows
+constexpr int kMonoLitPaper = 0x40;     // a paper this bright in some channel is not black
+constexpr int kMonoBoldInk = 0xD0;      // an ink this bright in some channel is bold
+
+int MaxChannel(pc::Rgb c) { return std::max({c.r, c.g, c.b}); }
+int MaxChannelDifference(pc::Rgb a, pc::Rgb b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
 
 // Byte counter with the append interface of std::string, for costing a transition.
 struct CountingSink {
@@ -235,7 +241,7 @@ pc::Rgb Xterm256Rgb(int index) {
   return {v, v, v};
 }
 
-pc::Rgb VgaRgb(int index) { return kVga[index & 15]; }
+pc::Rgb VgaRgb(int index) { return pc::vga::DefaultTextColour(index); }
 
 int ColourDistance(pc::Rgb a, pc::Rgb b) {
   const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
@@ -262,9 +268,9 @@ int Nearest256(pc::Rgb c) {
 }
 
 int Nearest16(pc::Rgb c, int count) {
-  int best = 0, bestDistance = ColourDistance(c, kVga[0]);
+  int best = 0, bestDistance = ColourDistance(c, VgaRgb(0));
   for (int i = 1; i < count; ++i) {
-    const int d = ColourDistance(c, kVga[i]);
+    const int d = ColourDistance(c, VgaRgb(i));
     if (d < bestDistance) bestDistance = d, best = i;
   }
   return best;
@@ -291,13 +297,12 @@ Pen ColourMapper::Map(pc::Rgb ink, pc::Rgb paper, bool& visible) const {
       visible = pen.ink != pen.paper;
       return pen;
     case ColourMode::Monochrome: {
-      // Ink shows when it differs clearly in brightness from its paper; the brighter of the two is
-      // drawn lit (reverse video when that is the paper), and bright ink is bold.
-      const int li = Luma(ink), lp = Luma(paper);
-      const bool reverse = lp > li;
-      visible = (reverse ? lp - li : li - lp) >= 40;
-      pen.paper = (visible ? reverse : lp >= 128) ? 1 : 0;
-      pen.ink = visible && (reverse ? lp : li) >= 192 ? 1 : 0;
+      // Every ink that differs from its paper shows, whatever its brightness (dark blue frames on
+      // black included): a paper that is not black is drawn lit (reverse video), so highlights
+      // and boxes stand out from the black screen, and bright ink is bold.
+      visible = MaxChannelDifference(ink, paper) >= kMonoVisibleStep;
+      pen.paper = MaxChannel(paper) >= kMonoLitPaper ? 1 : 0;
+      pen.ink = visible && MaxChannel(ink) >= kMonoBoldInk ? 1 : 0;
       return pen;
     }
   }

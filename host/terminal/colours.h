@@ -19,7 +19,7 @@ enum class ColourMode {
   Indexed256,  // SGR 38;5 / 48;5, colours 16-255 (0-15 follow the user's theme)
   Ansi16,      // SGR 30-37, 90-97, 40-47, 100-107
   Bbs16,       // SGR 30-37 with 1 for bright, 40-47, and 0 to reset: what ANSI.SYS understands
-  Monochrome,  // no colour: reverse where the background is the brighter, bold for bright ink
+  Monochrome,  // no colour: reverse where the background is not black, bold for bright ink
 };
 
 // From the environment: NO_COLOR (set and non-empty) gives Monochrome; COLORTERM truecolor or

@@ -1,6 +1,6 @@
 #include "host/terminal/glyphs.h"
 
-#include "pc/keyboard_map.h"
+#include "pc/charset.h"
 
 namespace host::terminal {
 
@@ -22,24 +22,6 @@ uint8_t SafeCp437(uint8_t c) {
   return c;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 GlyphTable::GlyphTable(Charset charset) : charset_(charset) {
   for (int c = 0; c < 256; ++c) {
     Entry& e = entries_[c];
@@ -50,7 +32,7 @@ GlyphTable::GlyphTable(Charset charset) : charset_(charset) {
       char32_t cp = pc::Cp437ToUnicode(static_cast<uint8_t>(c));
       // C0, DEL and C1 code points would act instead of print.
       if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = U' ';
-      AppendUtf8(bytes, cp);
+      pc::AppendUtf8(bytes, cp);
     }
     e.length = static_cast<uint8_t>(bytes.size());
     bytes.copy(e.bytes, bytes.size());

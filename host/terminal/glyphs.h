@@ -16,6 +16,9 @@ namespace host::terminal {
 
 enum class Charset { Utf8, Cp437 };
 
+// CP437 characters that draw nothing: NUL, space and the no-break space.
+constexpr bool IsBlankGlyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
+
 class GlyphTable {
  public:
   explicit GlyphTable(Charset charset);
@@ -41,9 +44,6 @@ class GlyphTable {
   Charset charset_;
   std::array<Entry, 256> entries_{};
 };
-
-// UTF-8 encoding of one code point (at most 4 bytes).
-void AppendUtf8(std::string& out, char32_t codePoint);
 
 // In raw CP437 output the bytes 00h-1Fh and 7Fh would be C0 controls (some of them answer back,
 // switch character sets or stop the line), so they are drawn as a look-alike printable CP437

@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "pc/charset.h"
+
 namespace host::terminal {
 
 namespace {
@@ -11,6 +13,13 @@ namespace {
 using pc::BiosKey;
 using pc::Modifiers;
 using pc::PcKey;
+
+constexpr uint8_t kCtrlZ = 0x1A;
+
+// Ctrl (and nothing else that changes it) on the Z key, as CSI u and modifyOtherKeys report it.
+bool IsCtrlZ(int code, Modifiers mods) {
+  return (code == 'z' || code == 'Z') && mods.ctrl && !mods.alt;
+}
 
 // xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl, 8 super, 32 meta, ...).
 Modifiers DecodeModifiers(int parameter) {
@@ -203,6 +212,13 @@ void InputParser::Key(std::optional<pc::BiosKey> key, std::vector<InputEvent>& o
   out.push_back(e);
 }
 
+void InputParser::Suspend(std::vector<InputEvent>& out) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Suspend;
+  if (auto key = pc::KeyForCharacter(kCtrlZ)) e.key = *key;
+  out.push_back(e);
+}
+
 void InputParser::Character(char32_t cp, Modifiers mods, std::vector<InputEvent>& out) {
   // Keys with their own meaning first, then characters.
   switch (cp) {
@@ -220,17 +236,11 @@ void InputParser::Character(char32_t cp, Modifiers mods, std::vector<InputEvent>
     default:
       break;
   }
-  std::optional<uint8_t> cp437;
-  if (cp < 0x80) {
-    cp437 = static_cast<uint8_t>(cp);
-  } else {
-    cp437 = pc::UnicodeToCp437(cp);
-  }
-  if (!cp437) return;
-  if (mods.shift && *cp437 >= 'a' && *cp437 <= 'z') *cp437 = static_cast<uint8_t>(*cp437 - 32);
-  const std::optional<BiosKey> plain = pc::KeyForCharacter(*cp437);
+  if (mods.shift && cp >= 'a' && cp <= 'z') cp -= 32;
+  // Only ASCII becomes a key: anything else would reach the program as an extended key.
+  const std::optional<BiosKey> plain = pc::KeyForTypedCharacter(cp);
   if (!plain) return;
-  if ((mods.alt || mods.ctrl) && plain->scan != 0 && *cp437 >= 0x20 && *cp437 < 0x7F) {
+  if ((mods.alt || mods.ctrl) && plain->scan != 0 && cp >= 0x20 && cp < 0x7F) {
     // Alt and Ctrl act on the physical key that types the character, as the BIOS sees them.
     Modifiers m = mods;
     m.shift = false;
@@ -383,13 +393,14 @@ void InputParser::Byte(uint8_t b, std::vector<InputEvent>& out) {
 
 void InputParser::Ground(uint8_t b, std::vector<InputEvent>& out) {
   utf8Alt_ = false;
+  if (b == kCtrlZ) return Suspend(out);  // also after an Esc or a broken sequence
   if (b == 0x1B) {
     state_ = State::Escape;
     return;
   }
   if (b == 0x00) return Key(TranslateKey(PcKey::Digit2, {.ctrl = true}), out);  // Ctrl-@
   if (b < 0x80) return Character(b, {}, out);
-  if (charset_ == Charset::Cp437) return Key(pc::KeyForCharacter(b), out);
+  if (charset_ == Charset::Cp437) return Key(pc::KeyForTypedCharacter(b), out);
   // UTF-8 lead bytes; stray continuation bytes and invalid leads are dropped.
   if (b >= 0xC2 && b <= 0xDF) {
     codePoint_ = b & 0x1F;
@@ -449,6 +460,7 @@ void InputParser::DispatchCsi(uint8_t final, std::vector<InputEvent>& out) {
       return Key(TranslateKey(PcKey::Tab, {.shift = true}), out);
     case '~': {
       if (p[0] == 27 && count >= 3) {  // modifyOtherKeys: CSI 27 ; modifiers ; code ~
+        if (IsCtrlZ(p[2], DecodeModifiers(p[1]))) return Suspend(out);
         return Character(static_cast<char32_t>(p[2]), DecodeModifiers(p[1]), out);
       }
       if (auto key = TildeKey(p[0])) {
@@ -464,6 +476,7 @@ void InputParser::DispatchCsi(uint8_t final, std::vector<InputEvent>& out) {
         if (colon != std::string_view::npos && s.substr(colon + 1, 1) == "3") return;
       }
       const Modifiers mods = DecodeModifiers(count >= 2 ? p[1] : 0);
+      if (IsCtrlZ(p[0], mods)) return Suspend(out);
       char text = 0;
       if (auto key = KittyKeypadKey(p[0], text)) return Key(TranslateKey(*key, mods), out);
       if (text) return Character(static_cast<char32_t>(text), mods, out);

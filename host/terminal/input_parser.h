@@ -3,7 +3,8 @@
 // keystrokes (through the one PC key mapping of pc/keyboard_map.h), mouse reports and the
 // terminal's answers to queries. Understands plain bytes and UTF-8 (or raw CP437), Esc prefixes
 // for Alt, xterm cursor and function keys with modifiers, modifyOtherKeys, the kitty keyboard
-// protocol (CSI u), SGR and X10 mouse reports. A lone Esc is a key once nothing has followed it
+// protocol (CSI u), SGR and X10 mouse reports. Ctrl-Z, in every encoding, is reported as the
+// suspend key. A lone Esc is a key once nothing has followed it
 // for kEscapeTimeout; an incomplete sequence that stalls that long is dropped, never typed.
 
 #include <cstdint>
@@ -26,6 +27,8 @@ struct MouseReport {
 struct InputEvent {
   enum class Kind {
     Key,               // key
+    Suspend,           // Ctrl-Z, the job-control suspend key; key = Ctrl-Z for hosts that have no
+                       // job control
     Mouse,             // mouse
     KeyboardProtocol,  // the terminal answered the kitty keyboard query: value = its flags
     DeviceAttributes,  // the terminal answered the primary device attributes query
@@ -59,6 +62,7 @@ class InputParser {
   void DispatchCsi(uint8_t final, std::vector<InputEvent>& out);
   void DispatchSs3(uint8_t final, std::vector<InputEvent>& out);
   void Key(std::optional<pc::BiosKey> key, std::vector<InputEvent>& out);
+  void Suspend(std::vector<InputEvent>& out);
   void Character(char32_t codePoint, pc::Modifiers mods, std::vector<InputEvent>& out);
   void Mouse(int code, int column, int row, bool release, std::vector<InputEvent>& out);
 

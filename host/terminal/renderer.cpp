@@ -8,9 +8,6 @@ namespace host::terminal {
 
 namespace {
 
-// CP437 characters that draw nothing: NUL, space and the no-break space.
-constexpr bool IsBlankGlyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
-
 // Bytes of CSI n <final>, with n left out when it is 1 (the default).
 int CsiCost(int n) { return 3 + (n > 1 ? DecimalLength(static_cast<unsigned>(n)) : 0); }
 
@@ -101,8 +98,10 @@ Renderer::Renderer(RendererOptions options)
 void Renderer::SetTerminalSize(int columns, int rows) {
   columns_ = std::max(columns, 1);
   rows_ = std::max(rows, 1);
+  shownRows_ = rows_ >= kRows ? kRows : kMinRows;
+  firstRow_ = shownRows_ == kRows ? 0 : 1;
   originColumn_ = std::max(0, (columns_ - kColumns) / 2);
-  originRow_ = std::max(0, (rows_ - kRows) / 2);
+  originRow_ = std::max(0, (rows_ - shownRows_) / 2);
   tooSmallShown_ = false;
   Invalidate();
 }
@@ -130,6 +129,7 @@ void Renderer::BuildBack(const pc::Picture& picture) {
   // away once more than half of it is.
   rowShift_ = picture.rowScan * 2 > picture.charHeight ? 1 : 0;
   columnShift_ = picture.panPixels * 2 > picture.charWidth ? 1 : 0;
+  ChooseShownRows(picture);
 
   // Within one picture an attribute byte always has the same colours, so pens are worked out
   // once per attribute.
@@ -142,9 +142,9 @@ void Renderer::BuildBack(const pc::Picture& picture) {
   bool known[256] = {};
 
   bool dependsOnBlink = false;
-  for (int y = 0; y < kRows; ++y) {
+  for (int y = 0; y < shownRows_; ++y) {
     Cell* row = back_[y].data();
-    const pc::PictureCell* source = &picture.At(columnShift_, y + rowShift_);
+    const pc::PictureCell* source = &picture.At(columnShift_, firstRow_ + y + rowShift_);
     for (int x = 0; x < kColumns; ++x) {
       const pc::PictureCell& p = source[x];
       const uint8_t attribute = p.attribute;
@@ -167,6 +167,15 @@ void Renderer::BuildBack(const pc::Picture& picture) {
   dependsOnBlink_ = dependsOnBlink;
 }
 
+void Renderer::ChooseShownRows(const pc::Picture& picture) {
+  if (shownRows_ == kRows) return;
+  // The choice follows the cursor alone, so it stays put while the screens slide and change.
+  const auto& c = picture.cursor;
+  const bool cursorOnTop = c.visible && c.row - rowShift_ == 0 && c.column - columnShift_ >= 0 &&
+                           c.column - columnShift_ < kColumns;
+  firstRow_ = cursorOnTop ? 0 : 1;
+}
+
 void Renderer::PutCsi(int n, char final) { AppendCsi(w_, n, final); }
 
 uint32_t Renderer::CommonBlankPaper() const {
@@ -174,8 +183,8 @@ uint32_t Renderer::CommonBlankPaper() const {
   uint32_t papers[16];
   int counts[16] = {};
   int used = 0;
-  for (const Row& row : back_) {
-    for (const Cell& c : row) {
+  for (int y = 0; y < shownRows_; ++y) {
+    for (const Cell& c : back_[y]) {
       if (c.ink != kAnyInk) continue;
       int i = 0;
       while (i < used && papers[i] != c.paper) ++i;
@@ -214,7 +223,7 @@ void Renderer::Render(const pc::Picture& picture, std::string& out) {
     // common blank behind (the screen is erased in the current background); with margins around
     // the screen it must leave the terminal's own background.
     uint32_t paper = kDefaultColour;
-    if (options_.eraseCharacters && columns_ == kColumns && rows_ == kRows) {
+    if (options_.eraseCharacters && columns_ == kColumns && rows_ == shownRows_) {
       paper = CommonBlankPaper();
       // Reverse video is not a background a terminal erases in.
       if (colours_.Mode() == ColourMode::Monochrome && paper != 0) paper = kDefaultColour;
@@ -228,7 +237,7 @@ void Renderer::Render(const pc::Picture& picture, std::string& out) {
   }
   // Nothing to move about on a freshly cleared screen.
   if (options_.scrollRegion && !fresh) ScrollRows();
-  for (int y = 0; y < kRows; ++y) {
+  for (int y = 0; y < shownRows_; ++y) {
     if (frontHash_[y] == backHash_[y] && front_[y] == back_[y]) continue;
     if (options_.insertDelete && !fresh) ShiftRow(y);
     DiffRow(y);
@@ -241,13 +250,15 @@ void Renderer::Render(const pc::Picture& picture, std::string& out) {
 void Renderer::ShowTooSmall() {
   tooSmallShown_ = true;
   Put("\x1b[0m\x1b[2J\x1b[?25l");
-  std::string lines[2] = {"Please make this terminal at least 80 x 25.", "It is "};
+  constexpr int kLines = 3;
+  std::string lines[kLines] = {"Please make this terminal at least 80 x 24.", "It is ",
+                               "Keys typed meanwhile are ignored."};
   AppendDecimal(lines[1], static_cast<unsigned>(columns_));
   lines[1] += " x ";
   AppendDecimal(lines[1], static_cast<unsigned>(rows_));
   lines[1] += " now.";
   const int top = std::max(0, rows_ / 2 - 1);
-  for (int i = 0; i < 2 && top + i < rows_; ++i) {
+  for (int i = 0; i < kLines && top + i < rows_; ++i) {
     std::string& line = lines[i];
     if (static_cast<int>(line.size()) > columns_) line.resize(static_cast<size_t>(columns_));
     AppendCup(w_, (columns_ - static_cast<int>(line.size())) / 2, top + i);
@@ -260,19 +271,20 @@ void Renderer::ShowTooSmall() {
 }
 
 void Renderer::ScrollRows() {
+  const int rows = shownRows_;
   int differing = 0;
-  for (int y = 0; y < kRows; ++y) differing += frontHash_[y] != backHash_[y];
+  for (int y = 0; y < rows; ++y) differing += frontHash_[y] != backHash_[y];
   if (differing < 3) return;
 
   // Shift k: the terminal's row y + k becomes row y. Worth it when it puts at least two more rows
   // right than it breaks.
   int bestShift = 0, bestGain = 1;
-  for (int k = -(kRows - 1); k < kRows; ++k) {
+  for (int k = -(rows - 1); k < rows; ++k) {
     if (k == 0) continue;
     int gain = 0;
-    for (int y = 0; y < kRows; ++y) {
+    for (int y = 0; y < rows; ++y) {
       const int from = y + k;
-      if (from >= 0 && from < kRows && backHash_[y] == frontHash_[from]) ++gain;
+      if (from >= 0 && from < rows && backHash_[y] == frontHash_[from]) ++gain;
       if (backHash_[y] == frontHash_[y]) --gain;
     }
     if (gain > bestGain) bestGain = gain, bestShift = k;
@@ -284,12 +296,12 @@ void Renderer::ScrollRows() {
   if (columns_ > kColumns && !(pen_.paper == kDefaultColour && pen_.ink == kDefaultColour)) {
     colours_.Transition(w_, pen_, {kDefaultColour, kDefaultColour});
   }
-  const bool region = originRow_ != 0 || rows_ != kRows;
+  const bool region = originRow_ != 0 || rows_ != rows;
   if (region) {
     Put("\x1b[");
     AppendDecimal(w_, static_cast<unsigned>(originRow_ + 1));
     w_.push_back(';');
-    AppendDecimal(w_, static_cast<unsigned>(originRow_ + kRows));
+    AppendDecimal(w_, static_cast<unsigned>(originRow_ + rows));
     w_.push_back('r');
   }
   PutCsi(std::abs(bestShift), bestShift > 0 ? 'S' : 'T');
@@ -303,9 +315,9 @@ void Renderer::ScrollRows() {
   const uint64_t unknownHash = HashRow(unknown);
   std::array<Row, kRows> moved;
   std::array<uint64_t, kRows> movedHash;
-  for (int y = 0; y < kRows; ++y) {
+  for (int y = 0; y < rows; ++y) {
     const int from = y + bestShift;
-    if (from >= 0 && from < kRows) {
+    if (from >= 0 && from < rows) {
       moved[y] = front_[from];
       movedHash[y] = frontHash_[from];
     } else {
@@ -504,19 +516,21 @@ void Renderer::MoveTo(int column, int row) {
 
 void Renderer::PlaceCursor(const pc::Picture& picture) {
   const auto& c = picture.cursor;
-  const int x = c.column - columnShift_, y = c.row - rowShift_;
-  const bool visible = c.visible && x >= 0 && x < kColumns && y >= 0 && y < kRows;
+  const int x = c.column - columnShift_, y = c.row - rowShift_ - firstRow_;
+  const bool visible = c.visible && x >= 0 && x < kColumns && y >= 0 && y < shownRows_;
   if (!visible) {
     if (cursorState_ != CursorState::Hidden) Put("\x1b[?25l");
     cursorState_ = CursorState::Hidden;
     return;
   }
   MoveTo(originColumn_ + x, originRow_ + y);
-  // The VGA cursor is a band of scan lines and always blinks: a band of at least half the cell
-  // is a block, one in the lower half an underline, a thin one higher up a bar.
+  // The VGA cursor is a band of scan lines and always blinks: a band of about half the cell or
+  // more is a block, a thinner one in the lower half an underline, one higher up a bar. "About":
+  // the BIOS's half-cell cursor leaves a 16-line cell's last line free (lines 8-14, the insert
+  // cursor), so one line short of half still counts.
   const int h = std::max(1, picture.charHeight);
   const int thickness = c.endLine - c.startLine + 1;
-  const int style = thickness * 2 >= h ? 1 : (c.startLine * 2 >= h ? 3 : 5);
+  const int style = (thickness + 1) * 2 >= h ? 1 : (c.startLine * 2 >= h ? 3 : 5);
   if (options_.cursorShape && style != cursorStyle_) {
     Put("\x1b[");
     AppendDecimal(w_, static_cast<unsigned>(style));

@@ -4,7 +4,9 @@
 // moves, SGR changes only where the pen changes, erase-characters for blank runs, insert/delete
 // characters for rows whose content moved sideways (the slides), and scroll-region scrolls for
 // screens that moved up or down (smooth scrolling, at row granularity). The 80x25 screen is
-// centred in a larger terminal; a smaller one gets a request to enlarge it.
+// centred in a larger terminal. A terminal of 24 rows (the usual default) shows 24 of them: the
+// top row is left out, as the screens keep their menus, fields and key hints below it, unless the
+// cursor is on it; then the bottom row is. A smaller terminal gets a request to enlarge it.
 
 #include <array>
 #include <cstdint>
@@ -41,7 +43,13 @@ class Renderer {
   void SetTerminalSize(int columns, int rows);
   int TerminalColumns() const { return columns_; }
   int TerminalRows() const { return rows_; }
-  bool TooSmall() const { return columns_ < kColumns || rows_ < kRows; }
+  // The fewest rows the screen is shown in (one of its rows left out).
+  static constexpr int kMinRows = kRows - 1;
+  bool TooSmall() const { return columns_ < kColumns || rows_ < kMinRows; }
+  // The screen's rows on the terminal (kRows, or kMinRows in a 24-row terminal) and the first of
+  // them (0, or 1 when the top row is left out); as of the last frame.
+  int ShownRows() const { return shownRows_; }
+  int FirstShownRow() const { return firstRow_; }
 
   // The terminal's contents, pen and cursor are unknown (after a resize, a suspend, a first
   // start): the next frame clears the screen and paints every cell.
@@ -78,6 +86,7 @@ class Renderer {
   using Row = std::array<Cell, kColumns>;
   enum class CursorState { Unknown, Shown, Hidden };
 
+  void ChooseShownRows(const pc::Picture& picture);
   void BuildBack(const pc::Picture& picture);
   void ShowTooSmall();
   uint32_t CommonBlankPaper() const;
@@ -104,6 +113,7 @@ class Renderer {
   GlyphTable glyphs_;
   int columns_ = kColumns, rows_ = kRows;
   int originColumn_ = 0, originRow_ = 0;
+  int shownRows_ = kRows, firstRow_ = 0;  // the picture rows firstRow_.. are terminal rows 0..
 
   std::array<Row, kRows> front_{}, back_{};
   std::array<uint64_t, kRows> frontHash_{}, backHash_{};

@@ -1,15 +1,30 @@
 #include "host/terminal/terminal_host.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 
+#include "host/terminal/terminal_capability.h"
 #include "host/terminal/terminal_session.h"
 
 namespace host::terminal {
 
 int RunInTerminal(const TerminalOptions& options, const std::function<int(pc::Machine&)>& program,
                   pc::MachineOptions machineOptions) {
+  // A BBS caller's terminal is ANSI-BBS by definition, whatever TERM says here.
+  if (!options.ansiBbs) {
+    const char* variable = std::getenv("TERM");
+    const std::string term = options.term.value_or(variable ? variable : "");
+    if (const auto why = UnusableTerminal(term, TerminfoDirectories())) {
+      const std::string line = "quorvelin: " + *why + "\n";
+      (void)!write(STDERR_FILENO, line.data(), line.size());
+      return kUnusableTerminalExitCode;
+    }
+  }
   TerminalSession session(options);
   session.Start();
+  session.ObserveConsole(machineOptions.hooks.console);
   // The machine holds the PC's whole megabyte: on the heap, not the stack.
   auto machine = std::make_unique<pc::Machine>(session, std::move(machineOptions));
   session.Attach(*machine);

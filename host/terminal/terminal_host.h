@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "host/terminal/colours.h"
 #include "host/terminal/glyphs.h"
@@ -14,13 +15,15 @@
 namespace host::terminal {
 
 struct TerminalOptions {
-  // Report the mouse (SGR mouse with motion) to the virtual mouse driver; false leaves the mouse
-  // to the terminal (selection, scrolling).
-  bool mouse = true;
+  // Report the mouse (SGR mouse with motion) to the virtual mouse driver. Off by default: motion
+  // tracking takes the terminal's own selection and scrolling away.
+  bool mouse = false;
   // UTF-8, or raw CP437 bytes for terminals that speak code page 437 (BBS terminals).
   Charset charset = Charset::Utf8;
   // Colours; unset: from NO_COLOR, COLORTERM and TERM.
   std::optional<ColourMode> colours;
+  // The terminal's type; unset: TERM.
+  std::optional<std::string> term;
   // The terminal, by default standard input and output.
   int inputFd = 0;
   int outputFd = 1;
@@ -32,8 +35,9 @@ struct TerminalOptions {
   std::optional<bool> eraseCharacters;
   bool insertDelete = true;
   bool scrollRegion = true;
-  // Catch INT, TERM, HUP, QUIT, WINCH, TSTP, CONT and the crash signals. Only one session per
-  // process may do so; in-process tests switch it off.
+  // Catch INT, TERM, HUP, QUIT, WINCH, TSTP, CONT and the crash signals, and suspend on Ctrl-Z
+  // (without it Ctrl-Z is a key). Only one session per process may do so; in-process tests switch
+  // it off.
   bool handleSignals = true;
   // Print the final picture into the normal screen when the program returns.
   bool printFinalScreen = true;
@@ -41,13 +45,18 @@ struct TerminalOptions {
   // screen, autowrap, mouse, keyboard protocol), cursor visibility aside; no cursor shapes,
   // erasing, inserting or scroll regions; the size is 80x25 without asking; and as such a
   // terminal wraps after the last column, the bottom-right cell is never written (it would scroll
-  // the screen).
+  // the screen). Ctrl-Z is a key.
   bool ansiBbs = false;
 };
 
+// Exit code when the terminal cannot show the screen (TERM unset or without cursor addressing).
+constexpr int kUnusableTerminalExitCode = 2;
+
 // Sets up the terminal, runs `program` on a machine whose clock is the terminal's event loop,
 // restores the terminal on every way out and returns the exit code: the program's own, or
-// 128 + n after signal n (a hang-up of the terminal counts as SIGHUP: 129). A pc::Shutdown that
+// 128 + n after signal n (a hang-up of the terminal counts as SIGHUP: 129). A terminal that
+// cannot show the screen gets one line on standard error, nothing on the terminal, and
+// kUnusableTerminalExitCode; the program does not run. A pc::Shutdown that
 // the program lets through ends the run with its exit code; any other exception is rethrown after
 // the terminal is restored.
 int RunInTerminal(const TerminalOptions& options, const std::function<int(pc::Machine&)>& program,

@@ -3,26 +3,17 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/vga/input_status.h"
-
 namespace host::terminal {
 
 namespace {
 
 constexpr int kHangUpExitCode = 128 + SIGHUP;
-
-pc::Nanos Monotonic() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<pc::Nanos>(ts.tv_sec) * 1'000'000'000ull + static_cast<pc::Nanos>(ts.tv_nsec);
-}
 
 std::string_view Env(const char* name) {
   const char* v = std::getenv(name);
@@ -33,7 +24,7 @@ std::string_view Env(const char* name) {
 
 RendererOptions ChooseRendererOptions(const TerminalOptions& options) {
   RendererOptions r;
-  const std::string_view term = Env("TERM");
+  const std::string_view term = options.term ? std::string_view(*options.term) : Env("TERM");
   r.colours = options.colours.value_or(DetectColourMode(term, Env("COLORTERM"), Env("NO_COLOR")));
   r.charset = options.charset;
   // GNU screen does not erase in the current background; tmux (which may call itself screen)
@@ -49,12 +40,13 @@ RendererOptions ChooseRendererOptions(const TerminalOptions& options) {
   return r;
 }
 
-TerminalSession::TerminalSession(const TerminalOptions& options)
+TerminalSession::TerminalSession(const TerminalOptions& options, WaitPort* port)
     : options_(options),
       tty_(options.inputFd, options.outputFd),
       renderer_(ChooseRendererOptions(options)),
       parser_(options.charset),
-      epoch_(Monotonic()) {
+      port_(port ? *port : systemPort_),
+      epoch_(port_.Now()) {
   // A BBS caller's terminal is 80x25 by definition (the renderer's default size).
   if (!options.ansiBbs) {
     int columns = 0, rows = 0;
@@ -72,12 +64,13 @@ void TerminalSession::Start() {
   UpdateEmergency();
 }
 
-void TerminalSession::Attach(pc::Machine& machine) {
-  machine_ = &machine;
-  machine.Con().onWrite = [this](std::string_view text) { ConsoleWrite(text); };
+void TerminalSession::ObserveConsole(pc::ConsoleHooks& hooks) {
+  hooks.writeObservers.push_back([this](std::string_view text) { ConsoleWrite(text); });
 }
 
-pc::Nanos TerminalSession::Now() { return Monotonic() - epoch_; }
+void TerminalSession::Attach(pc::Machine& machine) { machine_ = &machine; }
+
+pc::Nanos TerminalSession::Now() { return lag_.MachineTime(port_.Now() - epoch_); }
 
 void TerminalSession::Send(std::string_view bytes) {
   if (outputGone_ || !tty_.Write(bytes)) {
@@ -104,6 +97,7 @@ void TerminalSession::ConsoleWrite(std::string_view cp437) {
       case '\n':
         out.push_back('\n');
         consoleLineUsed_ = consoleColumn_ > 0;
+        ++consoleLines_;
         break;
       case '\b':
         if (consoleColumn_ > 0) {
@@ -120,10 +114,15 @@ void TerminalSession::ConsoleWrite(std::string_view cp437) {
           out.append("\r\n", 2);
           consoleColumn_ = 0;
           consoleLineUsed_ = false;
+          ++consoleLines_;
         }
     }
   }
-  if (!out.empty()) Send(out);
+  if (out.empty()) return;
+  // What was written is in the terminal's own colours (every redraw ends with the pen reset): if
+  // the lines have been recoloured, the next look redraws them all.
+  if (!consoleInks_.empty()) consoleInks_.assign(1, kUnknownColour);
+  Send(out);
 }
 
 std::string TerminalSession::ScreenModesOn() const {
@@ -160,8 +159,7 @@ void TerminalSession::EnterScreen() {
   phase_ = Phase::Screen;
   UpdateEmergency();
   renderer_.Invalidate();
-  dirty_ = true;
-  anyFrame_ = false;
+  pacer_.Repaint();
   Send(s);
 }
 
@@ -195,14 +193,28 @@ bool TerminalSession::DeliverKeys() {
   return delivered;
 }
 
+bool TerminalSession::InputBlocked() const {
+  return phase_ == Phase::Screen && renderer_.TooSmall();
+}
+
+bool TerminalSession::CanSuspend() const {
+  return signals_ != nullptr && !options_.ansiBbs && tty_.IsTerminal();
+}
+
 void TerminalSession::HandleEvents() {
   for (const InputEvent& e : events_) {
     switch (e.kind) {
+      case InputEvent::Kind::Suspend:
+        if (CanSuspend()) {
+          Suspend();
+          break;
+        }
+        [[fallthrough]];  // no job control here: Ctrl-Z is a key like any other
       case InputEvent::Kind::Key:
-        if (keys_.size() < kMaxQueuedKeys) keys_.push_back(e.key);
+        if (!InputBlocked() && keys_.size() < kMaxQueuedKeys) keys_.push_back(e.key);
         break;
       case InputEvent::Kind::Mouse: {
-        if (!options_.mouse || !machine_) break;
+        if (!options_.mouse || !machine_ || InputBlocked()) break;
         if (e.mouse.wheel != 0) break;
         if (haveMousePosition_) {
           const int dx = e.mouse.column - mouseColumn_, dy = e.mouse.row - mouseRow_;
@@ -252,21 +264,32 @@ void TerminalSession::ReadInput(pc::Nanos now) {
 }
 
 void TerminalSession::Suspend() {
+  // The terminal as the shell expects it: normal screen, cursor shown, settings as found.
   if (phase_ == Phase::Screen && !outputGone_) tty_.Write(ScreenModesOff());
   tty_.Restore();
   suspended_ = true;
-  raise(SIGSTOP);
+  signals_->StopJob();
   Resume();
+  // The continue signal that woke the job has been answered; others that came meanwhile (a
+  // resize, a hang-up) are handled now.
+  while (const int signal = signals_->Next()) {
+    if (signal != SIGCONT) HandleSignal(signal);
+  }
 }
 
 void TerminalSession::Resume() {
-  // Back from a stop: the shell may have changed the settings and drawn over the screen.
+  // Back from a stop: the shell may have changed the settings and drawn over the screen, and the
+  // terminal may have been resized meanwhile.
   tty_.EnterRaw();
+  if (!options_.ansiBbs) {
+    int columns = 0, rows = 0;
+    tty_.Size(columns, rows);
+    renderer_.SetTerminalSize(columns, rows);
+  }
   if (phase_ == Phase::Screen) {
     if (suspended_) Send(ScreenModesOn());
     renderer_.Invalidate();
-    dirty_ = true;
-    anyFrame_ = false;
+    pacer_.Repaint();
   }
   suspended_ = false;
 }
@@ -280,8 +303,7 @@ void TerminalSession::HandleSignal(int signal) {
     int columns = 0, rows = 0;
     tty_.Size(columns, rows);
     renderer_.SetTerminalSize(columns, rows);
-    dirty_ = true;
-    anyFrame_ = false;
+    pacer_.Repaint();
   } else if (signal == SIGTSTP) {
     Suspend();
   } else if (signal == SIGCONT) {
@@ -289,50 +311,121 @@ void TerminalSession::HandleSignal(int signal) {
   }
 }
 
-void TerminalSession::Present(pc::Nanos now) {
-  if (!dirty_ && now < nextLook_) return;
-  constexpr pc::Nanos kFrame = pc::vga::FrameTiming::kFrame;
-  if (anyFrame_ && now < lastFrame_ + kFrame) {
-    nextLook_ = lastFrame_ + kFrame;  // at most one frame per display frame
-    dirty_ = true;
-    return;
+void TerminalSession::Look(pc::Nanos now) {
+  if (!machine_ || phase_ == Phase::Finished) return;
+  for (;;) {
+    const pacing::FramePacer::Look due = pacer_.Due(now);
+    if (due == pacing::FramePacer::Look::None) return;
+    const pc::Picture picture = machine_->Snapshot();
+    if (due == pacing::FramePacer::Look::AtRetrace) {
+      pacer_.TookRetrace(now, picture);
+      continue;
+    }
+    const pc::Picture frame = pacer_.TookDisplayStart(picture);
+    if (phase_ == Phase::Screen) {
+      PresentScreen(frame);
+    } else {
+      PresentConsole(frame);
+    }
   }
-  const pc::Picture picture = machine_->Snapshot();
+}
+
+void TerminalSession::PresentScreen(const pc::Picture& frame) {
   frame_.clear();
-  renderer_.Render(picture, frame_);
-  dirty_ = false;
-  // Characters blink with a 32-frame period: look again when the phase flips, if that shows.
-  nextLook_ = renderer_.DependsOnBlink() ? (picture.frame / 16 + 1) * 16 * kFrame : pc::kForever;
+  renderer_.Render(frame, frame_);
+  // The terminal blinks its cursor itself: only the characters' blink phase shows.
+  pacer_.Showing({.characterBlink = renderer_.DependsOnBlink(), .cursorBlink = false});
   if (frame_.empty()) return;
   Send(frame_);
-  lastFrame_ = now;
-  anyFrame_ = true;
   ++framesSent_;
+}
+
+void TerminalSession::PresentConsole(const pc::Picture& frame) {
+  pacer_.Showing({});
+  if (outputGone_ || !frame.displayOn) return;
+  // Only lines the terminal still shows whole and in place can be redrawn: at least 80 columns
+  // (no wrapping of their own), no more lines than it has rows. Mono terminals keep their own
+  // colours: a fade in bold and plain would not read as one.
+  int columns = 0, rows = 0;
+  tty_.Size(columns, rows);
+  const ColourMapper& colours = renderer_.Colours();
+  if (columns < Renderer::kColumns || colours.Mode() == ColourMode::Monochrome) return;
+  const int last = std::clamp(frame.cursor.row, 0, Renderer::kRows - 1);
+  const int count = std::min({consoleLines_, last + 1, std::max(rows, 1)});
+  const int first = last - count + 1;
+
+  // Ink of each cell as this terminal shows it; all in the standard palette's colours means the
+  // terminal's own colours are right.
+  std::vector<uint32_t> inks;
+  inks.reserve(static_cast<size_t>(count) * Renderer::kColumns);
+  bool standard = true;
+  for (int y = first; y <= last; ++y) {
+    for (int x = 0; x < Renderer::kColumns; ++x) {
+      const pc::PictureCell& cell = frame.At(x, y);
+      bool visible = true;
+      inks.push_back(colours.Map(cell.foreground, cell.background, visible).ink);
+      standard = standard && cell.foreground == VgaRgb(cell.attribute & 0x0F);
+    }
+  }
+  if (standard && consoleInks_.empty()) return;
+  if (standard) inks.clear();
+  if (inks == consoleInks_) return;
+
+  // Up to the first line, each line redrawn as far as its last glyph, back to where the console
+  // left the cursor. Blanks keep the terminal's background.
+  std::string out = "\r";
+  if (count > 1) {
+    out += "\x1b[";
+    AppendDecimal(out, static_cast<unsigned>(count - 1));
+    out += 'A';
+  }
+  Pen pen{kUnknownColour, kUnknownColour};
+  const GlyphTable& glyphs = renderer_.Glyphs();
+  for (int y = first; y <= last; ++y) {
+    int end = Renderer::kColumns;
+    while (end > 0 && IsBlankGlyph(frame.At(end - 1, y).character)) --end;
+    for (int x = 0; x < end; ++x) {
+      const pc::PictureCell& cell = frame.At(x, y);
+      const size_t at =
+          static_cast<size_t>(y - first) * Renderer::kColumns + static_cast<size_t>(x);
+      const uint32_t ink = inks.empty() ? kDefaultColour : inks[at];
+      if (!IsBlankGlyph(cell.character)) colours.Transition(out, pen, {ink, kDefaultColour});
+      glyphs.Append(out, cell.character);
+    }
+    out += y < last ? "\r\n" : "\r";
+  }
+  colours.Transition(out, pen, {kDefaultColour, kDefaultColour});
+  if (consoleColumn_ > 0) {
+    out += "\x1b[";
+    AppendDecimal(out, static_cast<unsigned>(consoleColumn_));
+    out += 'C';
+  }
+  consoleInks_ = std::move(inks);
+  Send(out);
 }
 
 void TerminalSession::WaitUntil(pc::Nanos deadline, bool wakeOnInput) {
   if (phase_ == Phase::Finished) throw pc::Shutdown("the terminal session has ended", 1);
   if (phase_ == Phase::Console && machine_ && machine_->ModeSets() > 0) EnterScreen();
-  dirty_ = true;
+  pacer_.ProgramRan();
   inputArrived_ = false;
   for (;;) {
     if (DeliverKeys()) inputArrived_ = true;
-    if (wakeOnInput && inputArrived_) return;
-    const pc::Nanos now = Now();
-    if (phase_ == Phase::Screen) Present(now);
+    if (wakeOnInput && inputArrived_) {
+      lag_.CatchUp();
+      return;
+    }
+    const pc::Nanos now = lag_.TakeUp(Now(), deadline);
+    // The machine is idle here: the state the program left is the state at `now`, even when the
+    // deadline has passed (the frame boundary it waited for lies inside this wait).
+    Look(now);
     if (now >= deadline) return;
 
-    const pc::Nanos wake = std::min({deadline, nextLook_, parser_.Deadline()});
-    timespec timeout{};
-    timespec* timeoutPointer = nullptr;
-    if (wake != pc::kForever) {
-      const pc::Nanos wait = wake > now ? wake - now : 0;
-      timeout.tv_sec = static_cast<time_t>(wait / 1'000'000'000ull);
-      timeout.tv_nsec = static_cast<long>(wait % 1'000'000'000ull);
-      timeoutPointer = &timeout;
-    }
+    const pc::Nanos wake = std::min({deadline, pacer_.NextLook(now), parser_.Deadline()});
+    std::optional<pc::Nanos> timeout;
+    if (wake != pc::kForever) timeout = wake > now ? wake - now : 0;
     pollfd fds[2] = {{tty_.InputFd(), POLLIN, 0}, {signals_ ? signals_->Fd() : -1, POLLIN, 0}};
-    const int ready = ppoll(fds, signals_ ? 2 : 1, timeoutPointer, nullptr);
+    const int ready = port_.Poll(fds, signals_ ? 2 : 1, timeout);
     ++wakeups_;
     if (ready < 0) {
       if (errno == EINTR) continue;

@@ -1,9 +1,15 @@
 #pragma once
 // One run of the program in a terminal: the real clock and event loop behind pc::Clock. The
 // program's waits are where everything happens: input is read and parsed into BIOS keys and
-// mouse motion, signals are handled, and the picture is presented, at most once per display
-// frame, only when it changed or the blink phase of a visible blinking cell flipped. A program
-// that only waits for a key sleeps in poll() without a timeout.
+// mouse motion, signals are handled, and the picture is presented as the frame pacer forms it
+// (as the display would show it at that frame, at most once per display frame), sending only
+// what changed. Before the first mode set the console's lines are plain lines; when the program
+// changes their colours (the start-up fade) they are redrawn in them. A program that only waits
+// for a key sleeps in poll() without a timeout.
+//
+// Machine time is the monotonic clock, except that a wait which ended late returns as if on time:
+// the program that waited for a 64 us retrace must find it still there, or it loses a frame. The
+// lateness so taken up is given back (time jumps ahead) when a wait ends on input.
 
 #include <atomic>
 #include <cstdint>
@@ -12,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "host/pacing/frame_pacer.h"
+#include "host/pacing/wake_lag.h"
 #include "host/terminal/input_parser.h"
 #include "host/terminal/renderer.h"
 #include "host/terminal/terminal_host.h"
 #include "host/terminal/tty.h"
+#include "host/terminal/wait_port.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
@@ -28,15 +37,18 @@ class TerminalSession : public pc::Clock {
  public:
   static constexpr size_t kMaxQueuedKeys = 4096;
 
-  explicit TerminalSession(const TerminalOptions& options);
+  // `port` (not owned; by default the system's) passes the time and waits.
+  explicit TerminalSession(const TerminalOptions& options, WaitPort* port = nullptr);
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
   ~TerminalSession() override;  // restores the terminal if Finish did not
 
   // Raw mode and signal handlers. Prints nothing.
   void Start();
-  // The machine this clock drives; its console is shown as lines until the first mode set. The
-  // machine must not outlive the session (its console observer calls the session).
+  // Adds the session's observer to the hooks of the machine to be made: its console is shown as
+  // lines until the first mode set. The machine must not outlive the session.
+  void ObserveConsole(pc::ConsoleHooks& hooks);
+  // The machine this clock drives.
   void Attach(pc::Machine& machine);
   // Ends the run: leaves the alternate screen, prints the final picture when asked to (and the
   // program got as far as setting a mode), restores the terminal. Never throws.
@@ -63,11 +75,20 @@ class TerminalSession : public pc::Clock {
   std::string ScreenModesOff() const;
   void UpdateEmergency();
   void Send(std::string_view bytes);
-  void Present(pc::Nanos now);
+  // Takes the snapshots the pacer asks for at `now` and shows the frame they form.
+  void Look(pc::Nanos now);
+  void PresentScreen(const pc::Picture& frame);
+  // The console's lines on the terminal in the frame's colours, once they differ from the
+  // standard palette's (a palette fade before the first screen).
+  void PresentConsole(const pc::Picture& frame);
   bool DeliverKeys();
   void ReadInput(pc::Nanos now);
   void HandleEvents();
   void HandleSignal(int signal);
+  // Keys and mouse are dropped while the terminal is too small to show the screen: the user
+  // cannot see what they would do.
+  bool InputBlocked() const;
+  bool CanSuspend() const;
   void Suspend();
   void Resume();
 
@@ -78,17 +99,23 @@ class TerminalSession : public pc::Clock {
   InputParser parser_;
   pc::Machine* machine_ = nullptr;
   Phase phase_ = Phase::Console;
-  pc::Nanos epoch_ = 0;  // CLOCK_MONOTONIC at construction
+  SystemWaitPort systemPort_;
+  WaitPort& port_;
+  pc::Nanos epoch_ = 0;  // port time at construction
+  // How far machine time trails port time: the late wake-ups taken up.
+  pacing::WakeLag lag_;
 
   // Console phase: where the terminal's cursor is on its line, as far as the console knows.
   int consoleColumn_ = 0;
   bool consoleLineUsed_ = false;
 
+  // Console phase: lines the console has begun on the terminal (the cursor's line is the last),
+  // and the inks they were last drawn in (empty: the terminal's own colours).
+  int consoleLines_ = 1;
+  std::vector<uint32_t> consoleInks_;
+
   // Presenting.
-  bool dirty_ = true;        // the program ran since the last look at the picture
-  pc::Nanos lastFrame_ = 0;  // when the last non-empty frame went out
-  bool anyFrame_ = false;
-  pc::Nanos nextLook_ = pc::kForever;  // a deferred frame or a blink flip is due
+  pacing::FramePacer pacer_;
   std::string frame_;
 
   // Input.

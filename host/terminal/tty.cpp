@@ -183,6 +183,22 @@ void SignalWatch::SetEmergencySequence(std::string_view bytes) {
   emergency.current.store(next);
 }
 
+void SignalWatch::StopJob() {
+  struct sigaction stop {};
+  sigemptyset(&stop.sa_mask);
+  stop.sa_handler = SIG_DFL;
+  struct sigaction forward {};
+  sigaction(SIGTSTP, &stop, &forward);
+  sigset_t tstp, previousMask;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, &previousMask);
+  // kill() delivers a signal the caller may take before it returns: this thread stops here.
+  kill(0, SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  sigaction(SIGTSTP, &forward, nullptr);
+}
+
 bool SignalWatch::IsTerminating(int signal) {
   for (int s : kTerminating) {
     if (s == signal) return true;

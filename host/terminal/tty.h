@@ -62,6 +62,11 @@ class SignalWatch {
   int Next();
   // What a crash must send to the terminal right now (the modes the front end has switched on).
   void SetEmergencySequence(std::string_view bytes);
+  // Stops the process's job as the terminal's suspend key does (SIGTSTP with its default action,
+  // to the whole process group, so that a parent such as make stops with it and the shell gets
+  // the terminal back); returns once the job is continued. Returns at once when the system
+  // discards the stop (a process group no shell controls).
+  void StopJob();
 
   static bool IsTerminating(int signal);
 

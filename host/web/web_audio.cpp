@@ -11,15 +11,15 @@ WebAudioOutput::WebAudioOutput(pc::Machine& machine, uint32_t rate)
   available_ = quorvelin_audio_available() != 0;
   if (!available_) return;
   machine_.SetAudio(this);
-  machine_.SpeakerUnit().beforeChange = [this](uint32_t hz) {
-    if (hz != 0 && !open_) Open(rate_ ? rate_ : defaultRate_);
-  };
 }
 
 WebAudioOutput::~WebAudioOutput() {
   if (machine_.Audio() == this) machine_.SetAudio(nullptr);
-  if (available_) machine_.SpeakerUnit().beforeChange = nullptr;
   Close();
+}
+
+void WebAudioOutput::SpeakerChanging(uint32_t hz) {
+  if (available_ && hz != 0 && !open_) Open(rate_ ? rate_ : defaultRate_);
 }
 
 bool WebAudioOutput::Open(uint32_t rate) {

@@ -35,6 +35,8 @@ class WebAudioOutput final : public pc::AudioOutput {
     if (lockDepth_ > 0) --lockDepth_;
   }
   bool Available() override { return available_; }
+  // The speaker is about to sound: the page's audio opens first.
+  void SpeakerChanging(uint32_t hz) override;
 
   // The next `count` samples as floats in -1..1, for the worklet; valid until the next call.
   const float* Render(size_t count);

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pc/dos.h"
 
@@ -11,17 +12,16 @@ namespace host::web {
 
 class WebFiles {
  public:
-  // Watches the renames on `dos` (through its operation hook, which lets every operation pass).
-  explicit WebFiles(pc::Dos& dos);
-  ~WebFiles();
-  WebFiles(const WebFiles&) = delete;
-  WebFiles& operator=(const WebFiles&) = delete;
+  // Reads the finished files from `dos`'s directory.
+  explicit WebFiles(const pc::Dos& dos) : dos_(dos) {}
 
-  // With the program idle: hands a file renamed into place since the last call to the page.
+  // The machine's DOS renamed a file into place (its DosHooks::renamed).
+  void Renamed(std::string_view name) { renamed_ = std::string(name); }
+  // With the program idle: hands the file renamed into place since the last call to the page.
   void Offer();
 
  private:
-  pc::Dos& dos_;
+  const pc::Dos& dos_;
   std::optional<std::string> renamed_;  // target name of the latest rename
 };
 

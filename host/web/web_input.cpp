@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "pc/charset.h"
 #include "pc/keyboard_map.h"
 #include "pc/machine.h"
 
@@ -100,19 +101,9 @@ std::optional<KeyInfo> Lookup(std::string_view code) {
 // ("Enter", "Home") and malformed text.
 std::optional<char32_t> SingleCodePoint(std::string_view utf8) {
   if (utf8.empty()) return std::nullopt;
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  const size_t length = lead < 0x80             ? 1
-                        : (lead & 0xE0) == 0xC0 ? 2
-                        : (lead & 0xF0) == 0xE0 ? 3
-                        : (lead & 0xF8) == 0xF0 ? 4
-                                                : 0;
-  if (length == 0 || utf8.size() != length) return std::nullopt;
-  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if ((c & 0xC0) != 0x80) return std::nullopt;
-    cp = cp << 6 | (c & 0x3F);
-  }
+  size_t at = 0;
+  const auto cp = pc::DecodeUtf8(utf8, at);
+  if (!cp || at != utf8.size()) return std::nullopt;
   return cp;
 }
 
@@ -135,10 +126,9 @@ bool WebInput::KeyDown(const KeyEvent& event) {
   const auto text = SingleCodePoint(event.key);
   if (!mods.ctrl && !mods.alt && text && (!info || info->types)) {
     // A character: what the layout typed, whichever physical key gave it (a keypad digit with
-    // Num Lock off names its cursor key instead and is handled below).
-    const auto cp437 = pc::UnicodeToCp437(*text);
-    if (!cp437) return false;
-    const auto bios = pc::KeyForCharacter(*cp437);
+    // Num Lock off names its cursor key instead and is handled below). Only ASCII types a key:
+    // anything else would arrive as an extended key's code, so the browser keeps it.
+    const auto bios = pc::KeyForTypedCharacter(*text);
     return bios && Push(bios->ascii, bios->scan);
   }
   if (!info) return false;

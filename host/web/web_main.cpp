@@ -34,20 +34,21 @@ constexpr const char* kSiteDirectory = "/site";
 // screen, keyboard, mouse and sound card.
 struct WebHost {
   explicit WebHost(const app::Settings& settings)
-      : port(screen),
+      : port(screen, [this] { files.Offer(); }),
         clock(port),
-        machine(clock, MachineOptionsForPage()),
+        machine(clock, MachineOptionsForPage(*this)),
         input(machine, true),
         audio(machine),
         files(machine.DosServices()),
         settings(settings) {
     clock.Attach(machine);
-    port.afterWait = [this] { files.Offer(); };
   }
 
-  static pc::MachineOptions MachineOptionsForPage() {
+  static pc::MachineOptions MachineOptionsForPage(WebHost& host) {
     pc::MachineOptions options;
     options.directory = kDrive;
+    // Called only while the program runs, when every member is constructed.
+    options.hooks.dos.renamed = [&host](std::string_view name) { host.files.Renamed(name); };
     return options;
   }
 

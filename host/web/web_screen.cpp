@@ -2,9 +2,9 @@
 #include "host/web/web_screen.h"
 
 #include "host/headless/headless_host.h"
+#include "host/picture/font.h"
+#include "host/picture/text_renderer.h"
 #include "host/web/web_page.h"
-#include "host/window/text_renderer.h"
-#include "host/window/vga_font.h"
 
 namespace host::web {
 
@@ -12,9 +12,9 @@ namespace host::web {
 extern const std::span<const uint8_t> kVgaFontPsf;
 
 struct WebScreen::Renderer {
-  host::window::VgaFont font = host::window::VgaFont::FromPsf(kVgaFontPsf);
-  host::window::VgaTextRenderer renderer{font};
-  host::window::Image image;
+  host::picture::VgaFont font = host::picture::VgaFont::FromPsf(kVgaFontPsf);
+  host::picture::VgaTextRenderer renderer{font};
+  host::picture::Image image;
 };
 
 WebScreen::WebScreen() : renderer_(std::make_unique<Renderer>()) {}

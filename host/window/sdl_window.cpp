@@ -10,7 +10,7 @@
 #include <sys/prctl.h>
 #endif
 
-#include "host/window/png_writer.h"
+#include "host/picture/png_writer.h"
 #include "host/window/window_layout.h"
 #include "pc/machine.h"
 
@@ -35,7 +35,7 @@ std::runtime_error SdlError(const std::string& what) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowOptions& options, const VgaFont& font)
+SdlWindow::SdlWindow(const WindowOptions& options, const picture::VgaFont& font)
     : options_(options), renderer_(font), start_(std::chrono::steady_clock::now()) {
 #ifdef __linux__
   // Precise short sleeps: the default 50 microseconds of timer slack is most of a retrace.
@@ -113,6 +113,7 @@ bool SdlWindow::HandleOne(const SDL_Event& event) {
       return false;
     case WindowInput::Action::Close:
       closed_ = true;
+      closeCode_ = 0;
       throw pc::Shutdown("window closed", 0);
     case WindowInput::Action::None:
       return false;
@@ -122,7 +123,12 @@ bool SdlWindow::HandleOne(const SDL_Event& event) {
 
 bool SdlWindow::HandleQueued() {
   // Once closed, every wait ends the run again: the program may wait once more on its way out.
-  if (closed_) throw pc::Shutdown("window closed", 0);
+  if (closed_) throw pc::Shutdown("window closed", closeCode_);
+  if (const int signal = signals_ ? signals_->Received() : 0) {
+    closed_ = true;
+    closeCode_ = 128 + signal;
+    throw pc::Shutdown("ended by a signal", closeCode_);
+  }
   bool input = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) input = HandleOne(event) || input;
@@ -229,8 +235,8 @@ std::optional<std::filesystem::path> SdlWindow::TakeScreenshot() {
     return std::nullopt;
   }
   try {
-    const auto path =
-        SaveScreenshot(image_, options_.screenshotDir.value_or(std::filesystem::current_path()));
+    const auto path = picture::SaveScreenshot(
+        image_, options_.screenshotDir.value_or(std::filesystem::current_path()));
     std::cerr << "quorvelin: screenshot written to " << path.string() << "\n";
     return path;
   } catch (const std::exception& e) {

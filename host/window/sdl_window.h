@@ -10,10 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "host/window/text_renderer.h"
+#include "host/picture/text_renderer.h"
 #include "host/window/window_clock.h"
 #include "host/window/window_host.h"
 #include "host/window/window_input.h"
+#include "host/window/window_signals.h"
 
 namespace host::window {
 
@@ -21,20 +22,23 @@ class SdlWindow : public WindowPort {
  public:
   // Opens the window; SDL's video subsystem must be initialised. Throws std::runtime_error with
   // SDL's reason when no window or renderer can be made.
-  SdlWindow(const WindowOptions& options, const VgaFont& font);
+  SdlWindow(const WindowOptions& options, const picture::VgaFont& font);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   // Input goes to this machine from now on.
   void Attach(pc::Machine& machine);
+  // A terminating signal recorded by `signals` ends the run at the next wait with 128 + its
+  // number; `signals` must outlive the window's use.
+  void WatchSignals(const WindowSignals& signals) { signals_ = &signals; }
 
   pc::Nanos Now() override;
   bool Wait(pc::Nanos until) override;
   void Present(const pc::Picture& picture) override;
 
   // The frame last presented (empty before the first).
-  const Image& Frame() const { return image_; }
+  const picture::Image& Frame() const { return image_; }
   // Writes the frame last presented as a PNG; returns its path, or nullopt (with a message on
   // stderr) when there is no frame yet or the file cannot be written.
   std::optional<std::filesystem::path> TakeScreenshot();
@@ -49,7 +53,7 @@ class SdlWindow : public WindowPort {
   void SleepPrecisely(pc::Nanos until);
 
   WindowOptions options_;
-  VgaTextRenderer renderer_;
+  picture::VgaTextRenderer renderer_;
   std::chrono::steady_clock::time_point start_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
@@ -59,7 +63,9 @@ class SdlWindow : public WindowPort {
   bool targetsSupported_ = false;
   bool fullscreen_ = false;
   bool closed_ = false;
-  Image image_;
+  int closeCode_ = 0;  // the exit code every wait ends the run with once closed_
+  const WindowSignals* signals_ = nullptr;
+  picture::Image image_;
   uint64_t presented_ = 0;
   std::unique_ptr<WindowInput> input_;
 };

@@ -1,9 +1,13 @@
 #pragma once
 // The real clock of the window front end. Its waits are the window's event loop: while the
 // program waits, host events become keys and mouse motion for the machine, and frames are
-// presented as the frame pacer asks.
+// presented as the frame pacer asks, each only when it looks different from the last. A wait that
+// wakes a little late returns as if on time (host/pacing/wake_lag.h), so that no retrace is lost.
 
-#include "host/window/frame_pacer.h"
+#include <optional>
+
+#include "host/pacing/frame_pacer.h"
+#include "host/pacing/wake_lag.h"
 #include "pc/clock.h"
 #include "pc/picture.h"
 
@@ -18,9 +22,10 @@ namespace host::window {
 class WindowPort {
  public:
   virtual ~WindowPort() = default;
-  // Machine time: nanoseconds since the machine was switched on.
+  // Host time: nanoseconds since the machine was switched on. Machine time trails it by the
+  // late wake-ups the clock took up.
   virtual pc::Nanos Now() = 0;
-  // Handles host events until `until` (machine time) or until an event arrives, whichever comes
+  // Handles host events until `until` (host time) or until an event arrives, whichever comes
   // first; with `until` in the past it only handles the events already queued. Returns true when
   // it delivered input (keys, mouse) to the machine. Throws pc::Shutdown when the user closes the
   // window.
@@ -36,7 +41,7 @@ class WindowClock : public pc::Clock {
   // The machine whose picture is presented; until it is attached, waits only pass time.
   void Attach(pc::Machine& machine) { machine_ = &machine; }
 
-  pc::Nanos Now() override { return port_.Now(); }
+  pc::Nanos Now() override { return lag_.MachineTime(port_.Now()); }
   void WaitUntil(pc::Nanos deadline, bool wakeOnInput) override;
 
  private:
@@ -45,7 +50,9 @@ class WindowClock : public pc::Clock {
 
   WindowPort& port_;
   pc::Machine* machine_ = nullptr;
-  FramePacer pacer_;
+  pacing::FramePacer pacer_;
+  pacing::WakeLag lag_;               // how far machine time trails the port's
+  std::optional<pc::Picture> shown_;  // the last frame presented
 };
 
 }  // namespace host::window

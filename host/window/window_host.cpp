@@ -2,27 +2,75 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
+#include "host/picture/font.h"
 #include "host/window/sdl_window.h"
-#include "host/window/vga_font.h"
 #include "host/window/window_clock.h"
+#include "host/window/window_signals.h"
 
 namespace host::window {
 
+namespace {
+
+bool IsSet(const std::optional<std::string>& value) { return value && !value->empty(); }
+
+}  // namespace
+
+std::optional<std::string> ChooseVideoDrivers(
+    const std::function<std::optional<std::string>(const char*)>& getEnv, std::string& error) {
+  if (IsSet(getEnv("SDL_VIDEODRIVER"))) return std::string();
+  std::string drivers;
+  if (IsSet(getEnv("DISPLAY"))) drivers = "x11";
+  if (IsSet(getEnv("WAYLAND_DISPLAY"))) drivers += drivers.empty() ? "wayland" : ",wayland";
+  if (drivers.empty()) {
+    error =
+        "--window needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set "
+        "(without --window the program runs in this terminal)";
+    return std::nullopt;
+  }
+  return drivers;
+}
+
 int RunInWindow(const WindowOptions& options, const std::function<int(pc::Machine&)>& program,
                 pc::MachineOptions machineOptions) {
-  std::optional<VgaFont> font;
-  try {
-    font = VgaFont::Load(options.fontPath.value_or(VgaFont::DefaultPath()));
-  } catch (const FontError& e) {
-    std::cerr << "quorvelin: " << e.what() << "\n";
-    return 1;
+  std::string error;
+  const auto drivers = ChooseVideoDrivers(
+      [](const char* name) -> std::optional<std::string> {
+        if (const char* value = std::getenv(name)) return std::string(value);
+        return std::nullopt;
+      },
+      error);
+  if (!drivers) {
+    std::cerr << "quorvelin: " << error << "\n";
+    return kNoWindowExitCode;
   }
+  std::optional<picture::VgaFont> font;
+  try {
+    font = picture::VgaFont::Load(options.fontPath.value_or(picture::VgaFont::DefaultPath()));
+  } catch (const picture::FontError& e) {
+    std::cerr << "quorvelin: " << e.what() << "\n";
+    return kNoWindowExitCode;
+  }
+  // Before SDL starts: its threads inherit the blocked signals, and its handlers stay out.
+  std::optional<WindowSignals> signals;
+  try {
+    signals.emplace();
+  } catch (const std::exception& e) {
+    std::cerr << "quorvelin: " << e.what() << "\n";
+    return kNoWindowExitCode;
+  }
+  if (!drivers->empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers->c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::cerr << "quorvelin: cannot start SDL's video: " << SDL_GetError() << "\n";
-    return 1;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::cerr << "quorvelin: cannot open the display";
+    if (display && *display) std::cerr << " DISPLAY=" << display;
+    if (wayland && *wayland) std::cerr << " WAYLAND_DISPLAY=" << wayland;
+    std::cerr << " for --window: " << SDL_GetError() << "\n";
+    return kNoWindowExitCode;
   }
   int exitCode = 0;
   {
@@ -32,8 +80,9 @@ int RunInWindow(const WindowOptions& options, const std::function<int(pc::Machin
     } catch (const std::exception& e) {
       std::cerr << "quorvelin: " << e.what() << "\n";
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      return 1;
+      return kNoWindowExitCode;
     }
+    window->WatchSignals(*signals);
     if (!options.mouse) machineOptions.mouse = false;
     WindowClock clock(*window);
     pc::Machine machine(clock, machineOptions);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "pc/machine.h"
 
@@ -25,11 +26,25 @@ struct WindowOptions {
   std::optional<std::filesystem::path> fontPath;
 };
 
+// The exit code when there is no window to run in: no display, a display that cannot be opened,
+// no font, no SDL plug-in.
+inline constexpr int kNoWindowExitCode = 69;
+
+// Which SDL video drivers may show the window, from the environment: `getEnv` looks a variable
+// up (nullopt: unset). SDL_VIDEODRIVER, when set, is the user's own choice and is kept. Otherwise
+// only drivers that show a picture are tried (X11 when DISPLAY is set, Wayland when
+// WAYLAND_DISPLAY is): left to itself SDL falls back to an invisible off-screen driver and the
+// program would run unseen. Returns the comma-separated list for SDL_HINT_VIDEODRIVER, empty to
+// leave SDL_VIDEODRIVER in charge, or nullopt with `error` set when nothing can show a window.
+std::optional<std::string> ChooseVideoDrivers(
+    const std::function<std::optional<std::string>(const char*)>& getEnv, std::string& error);
+
 // Runs `program` on a fresh machine whose clock is the real one and whose screen is the window.
 // Returns the program's exit code; 0 when the user closed the window (the program receives
-// pc::Shutdown from its next wait and ends through its own clean-up). Returns 1, after a message
-// on stderr, when the font cannot be read or no window can be opened. SDL's video subsystem is
-// started and stopped here; other subsystems (audio) are left alone.
+// pc::Shutdown from its next wait and ends through its own clean-up), 128 + n after a terminating
+// signal n. Returns kNoWindowExitCode, after a message on stderr, when there is no display, the
+// font cannot be read or no window can be opened. SDL's video subsystem is started and stopped
+// here; other subsystems (audio) are left alone.
 int RunInWindow(const WindowOptions& options, const std::function<int(pc::Machine&)>& program,
                 pc::MachineOptions machineOptions = {});
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 
+#include "pc/charset.h"
 #include "pc/keyboard_map.h"
 #include "pc/machine.h"
 
@@ -139,23 +141,6 @@ bool IsKeypadNumber(SDL_Scancode code) {
   return (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_0) || code == SDL_SCANCODE_KP_PERIOD;
 }
 
-// Decodes one UTF-8 code point; malformed bytes give U+FFFD, which code page 437 lacks.
-char32_t NextCodePoint(const unsigned char*& s) {
-  const unsigned char lead = *s++;
-  int more = lead < 0x80             ? 0
-             : (lead & 0xE0) == 0xC0 ? 1
-             : (lead & 0xF0) == 0xE0 ? 2
-             : (lead & 0xF8) == 0xF0 ? 3
-                                     : -1;
-  if (more < 0) return 0xFFFD;
-  char32_t cp = more == 0 ? lead : lead & (0x3F >> more);
-  for (; more > 0; --more) {
-    if ((*s & 0xC0) != 0x80) return 0xFFFD;
-    cp = cp << 6 | (*s++ & 0x3F);
-  }
-  return cp;
-}
-
 }  // namespace
 
 void WindowInput::SetMotionScale(double mickeysPerPixelX, double mickeysPerPixelY) {
@@ -221,11 +206,12 @@ WindowInput::Action WindowInput::KeyUp(const SDL_KeyboardEvent& key) {
 WindowInput::Action WindowInput::Text(const char* utf8) {
   if (textTaken_) return Action::None;
   Action result = Action::None;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-  while (*s) {
-    const auto cp437 = pc::UnicodeToCp437(NextCodePoint(s));
-    if (!cp437) continue;
-    if (const auto bios = pc::KeyForCharacter(*cp437)) {
+  const std::string_view text(utf8);
+  for (size_t at = 0; at < text.size();) {
+    const auto cp = pc::DecodeUtf8(text, at);  // a malformed byte types nothing
+    if (!cp) continue;
+    // Only ASCII types a key: anything else would arrive as an extended key's code.
+    if (const auto bios = pc::KeyForTypedCharacter(*cp)) {
       if (Push(bios->ascii, bios->scan)) result = Action::Delivered;
     }
   }

@@ -1,12 +1,18 @@
 #include "pc/vga/attribute.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "pc/vga/text_colours.h"
+
 namespace pc::vga {
 
 void AttributeController::LoadMode3() {
-  static constexpr std::array<uint8_t, kRegisterCount> kMode3 = {
-      0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A,
-      0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00};
-  regs_ = kMode3;
+  // Mode control, overscan, colour plane enable, pel panning, colour select.
+  static constexpr uint8_t kMode3Controls[kRegisterCount - kModeControl] = {0x0C, 0x00, 0x0F, 0x08,
+                                                                            0x00};
+  std::copy(kMode3Palette.begin(), kMode3Palette.end(), regs_.begin());
+  std::copy(std::begin(kMode3Controls), std::end(kMode3Controls), regs_.begin() + kModeControl);
   displayOn_ = true;
   dataNext_ = false;
 }

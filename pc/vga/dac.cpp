@@ -1,5 +1,7 @@
 #include "pc/vga/dac.h"
 
+#include "pc/vga/text_colours.h"
+
 namespace pc::vga {
 
 namespace {
@@ -44,14 +46,7 @@ Dac::Dac() { LoadStandard(); }
 
 void Dac::LoadStandard() {
   LoadHueRings(entries_);
-  // Entries 0..63: the EGA's 64 colours, rgbRGB bit order (bit 5..0 = r g b R G B), where the
-  // primary bits give 2/3 intensity (42) and the secondary bits 1/3 (21).
-  for (int i = 0; i < 64; ++i) {
-    auto level = [&](int primary, int secondary) {
-      return static_cast<uint8_t>(((i >> primary) & 1) * 42 + ((i >> secondary) & 1) * 21);
-    };
-    entries_[i] = {level(2, 5), level(1, 4), level(0, 3)};
-  }
+  for (int i = 0; i < 64; ++i) entries_[i] = EgaColour(i);  // over the first 64: the EGA colours
   readIndex_ = writeIndex_ = 0;
   readComponent_ = writeComponent_ = 0;
   pelMask_ = 0xFF;

@@ -25,6 +25,8 @@ struct GoldenCase {
   const char* file;
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
 std::string Keys(std::string_view text) { return std::string(text); }
 
 std::string Pad(std::string text, size_t width) {
@@ -180,14 +182,14 @@ TEST(ClosingBox, KeysTypedWhileSavingAreDiscarded) {
   Harness h;
   // Esc and F1 arrive while the file is being written; neither may answer the closing prompt,
   // so the x typed afterwards leaves through the exit screen.
-  h.setup = [](pc::Machine& m) {
-    m.DosServices().faultHook = [&m](pc::DosOperation op, std::string_view) -> uint16_t {
-      if (op == pc::DosOperation::Close) {
-        m.Keys().Push({0x1B, 0x01});
-        m.Keys().Push({0x00, 0x3B});
-      }
-      return 0;
-    };
+  pc::Machine* machine = nullptr;
+  h.setup = [&machine](pc::Machine& m) { machine = &m; };
+  h.hooks.dos.fault = [&machine](pc::DosOperation op, std::string_view) -> uint16_t {
+    if (op == pc::DosOperation::Close) {
+      machine->Keys().Push({0x1B, 0x01});
+      machine->Keys().Push({0x00, 0x3B});
+    }
+    return 0;
   };
   const Outcome out = h.Run(Script("4<F10>ab<Enter>x"));
   EXPECT_EQ(out.exitCode, 0);
@@ -205,6 +207,8 @@ struct FailureCase {
   uint16_t error;
   const char* errorName;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase kFailures[] = {
     {"CreateWriteProtected", pc::DosOperation::Create, 1, 150, "Disk is write-protected"},
@@ -229,19 +233,16 @@ TEST_P(WriteFailure, KeepsTheEarlierFileAndReportsTheNumber) {
   }
   h.sound.detectResult = 0;
   h.settings.SoundAnswer = 'Y';
-  h.setup = [&c](pc::Machine& m) {
-    auto count = std::make_shared<int>(0);
-    m.DosServices().faultHook = [&c, count](pc::DosOperation op, std::string_view) -> uint16_t {
-      if (op == c.operation && ++*count == c.nth) return c.error;
-      return 0;
-    };
+  h.hooks.dos.fault = [&c, count = 0](pc::DosOperation op, std::string_view) mutable -> uint16_t {
+    if (op == c.operation && ++count == c.nth) return c.error;
+    return 0;
   };
   bool cursorVisible = false;
   h.inspect = [&](pc::Machine& m, app::Program& p) {
     cursorVisible = (m.Mem().Read16(pc::kBdaCursorShape) & 0x2000) == 0;
     EXPECT_TRUE(m.DosServices().BreakChecking());
     EXPECT_EQ(m.ConventionalHeap().FreeBytes(), pc::kHeapEnd - pc::kHeapStart);
-    EXPECT_FALSE(p.SoundOn);
+    EXPECT_FALSE(p.Sound().SoundOn);
   };
   const Outcome out = h.Run(Script("3Some Handle<F10>ab<Enter>x"));
   EXPECT_EQ(out.exitCode, c.error);

@@ -1,5 +1,7 @@
 // The exit screen: the picture, the coloured credits line, and the system as it is left.
 
+#include <functional>
+
 #include "harness.h"
 
 namespace app_test {
@@ -93,12 +95,73 @@ TEST(ExitScreen, DoesNotStopMusicThatThePanelSwitchedOff) {
                                                      "GetLevels", "GetLevels", "StopModule"}));
 }
 
+// Every way the run can end leaves the system as it found it: the music stopped, the module block
+// given back, and break checking on again, DOS's and the console's own.
+TEST(Teardown, EveryWayOutRunsIt) {
+  struct Case {
+    const char* what;
+    std::function<void(pc::Machine&)> setup;
+    std::string script;
+    int exitCode;
+    bool musicStarted;
+    std::function<uint16_t(pc::DosOperation, std::string_view)> fault = {};
+  };
+  const Case cases[] = {
+      {"Esc in the menu", {}, "<Esc>", 0, true},
+      {"any key in the closing box", {}, "3<F10>ab<Enter>x", 0, true},
+      {"the disk-space halt", [](pc::Machine& m) { m.DosServices().diskFreeOverride = 0; },
+       "<Enter>", app::kDiskSpaceExitCode, false},
+      {"no room for the module block",
+       [](pc::Machine& m) {
+         m.ConventionalHeap().Allocate(m.ConventionalHeap().FreeBytes() - 3500);
+       },
+       "<Enter>", 203, false},
+      {"the file cannot be written", {}, "3<F10>ab<Enter>", pc::dos_error::kAccessDenied, true,
+       [](pc::DosOperation op, std::string_view) -> uint16_t {
+         return op == pc::DosOperation::Create ? pc::dos_error::kAccessDenied : 0;
+       }},
+      {"the script runs out in a form", {}, "3abc", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.sound.detectResult = 0;
+    h.settings.SoundAnswer = 'Y';
+    h.hooks.dos.fault = c.fault;
+    uint32_t heapBefore = 0;  // what the set-up left for the program
+    h.setup = [&](pc::Machine& m) {
+      if (c.setup) c.setup(m);
+      heapBefore = m.ConventionalHeap().FreeBytes();
+    };
+    bool dosBreak = false, consoleBreak = false, soundOn = true;
+    uint32_t heapFree = 0;
+    h.inspect = [&](pc::Machine& m, app::Program& p) {
+      dosBreak = m.DosServices().BreakChecking();
+      consoleBreak = m.Con().CheckBreak;
+      heapFree = m.ConventionalHeap().FreeBytes();
+      soundOn = p.Sound().SoundOn;
+    };
+    const Outcome out = h.Run(Script(c.script));
+    EXPECT_EQ(out.exitCode, c.exitCode) << out.report;
+    EXPECT_TRUE(dosBreak);
+    EXPECT_TRUE(consoleBreak);
+    EXPECT_FALSE(soundOn);
+    EXPECT_EQ(heapFree, heapBefore) << "module block given back";
+    const auto stops = std::count(h.sound.calls.begin(), h.sound.calls.end(), "StopModule");
+    EXPECT_EQ(stops, c.musicStarted ? 1 : 0);
+    if (c.musicStarted) {
+      EXPECT_EQ(h.sound.calls.back(), "StopModule");
+    }
+  }
+}
+
 // The rising letters, watched on the virtual clock.
 TEST(AnimateCredits, EachCharacterRisesNineRowsInItsColumnAndSettlesOnRow17) {
   pc::VirtualClock clock;
   pc::Machine machine(clock);
-  RecordingSound sound;
-  app::Program program(machine, app::Settings{}, sound, app::EmbeddedResources());
+  const app::Resources resources = app::EmbeddedResources();
+  app::Modules modules(machine, resources);
+  app::ExitScreen exitScreen(modules);
   auto cell = [&machine](int column, int row) {
     return machine.Mem().Read16(pc::kColourText + (row - 1) * 160 + (column - 1) * 2);
   };
@@ -120,7 +183,7 @@ TEST(AnimateCredits, EachCharacterRisesNineRowsInItsColumnAndSettlesOnRow17) {
       }
     });
   }
-  program.AnimateCredits("A/");
+  exitScreen.AnimateCredits("A/");
   clock.WaitUntil(200 * pc::kMillisecond, false);
   EXPECT_TRUE(wrong.empty()) << wrong.front();
   EXPECT_EQ(clock.Now(), 200 * pc::kMillisecond);

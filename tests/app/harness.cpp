@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/keyboard_map.h"
+#include "pc/charset.h"
 
 namespace app_test {
 
@@ -13,26 +13,7 @@ namespace {
 
 std::u32string DecodeUtf8(std::string_view s) {
   std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    char32_t cp = b;
-    size_t n = 1;
-    if (b >= 0xF0) {
-      cp = b & 0x07;
-      n = 4;
-    } else if (b >= 0xE0) {
-      cp = b & 0x0F;
-      n = 3;
-    } else if (b >= 0xC0) {
-      cp = b & 0x1F;
-      n = 2;
-    }
-    for (size_t k = 1; k < n && i + k < s.size(); ++k) {
-      cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
-    }
-    out += cp;
-    i += n;
-  }
+  for (size_t i = 0; i < s.size();) out += pc::DecodeUtf8(s, i).value_or(U'\uFFFD');
   return out;
 }
 
@@ -116,18 +97,12 @@ std::string Cp437(std::string_view utf8) {
 }
 
 Harness::Harness() {
-  std::string pattern = (fs::temp_directory_path() / "quorvelin-app-XXXXXX").string();
-  if (const char* made = mkdtemp(pattern.data())) ownDirectory_ = made;
-  directory = ownDirectory_;
+  directory = ownDirectory_.Path();
   settings.SoundAnswer.reset();
   sound.detectResult = 1;  // no card unless a test gives one
 }
 
-Harness::~Harness() {
-  std::error_code ec;
-  fs::permissions(ownDirectory_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(ownDirectory_, ec);
-}
+Harness::~Harness() = default;
 
 Outcome Harness::Run(const Script& script) {
   Outcome outcome;
@@ -136,10 +111,12 @@ Outcome Harness::Run(const Script& script) {
   options.dumpAtExit = true;
   pc::MachineOptions machineOptions;
   machineOptions.directory = directory;
+  machineOptions.hooks = hooks;
+  machineOptions.hooks.console.writeObservers.push_back(
+      [&outcome](std::string_view text) { outcome.console += text; });
   auto result = host::headless::RunHeadless(
       options,
       [&](pc::Machine& machine) {
-        machine.Con().onWrite = [&outcome](std::string_view text) { outcome.console += text; };
         if (setup) setup(machine);
         app::Program program(machine, settings, sound, resources);
         const app::RunResult run = program.Run();
@@ -159,22 +136,10 @@ Outcome Harness::Run(const Script& script) {
 }
 
 std::optional<std::string> Harness::File(const std::string& name) const {
-  std::ifstream in(directory / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  return test_support::ReadFile(directory / name);
 }
 
-std::vector<std::string> Harness::Files() const {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(directory, ec)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> Harness::Files() const { return test_support::Listing(directory); }
 
 std::string Golden(const std::string& name) {
   std::ifstream in(fs::path(APP_GOLDEN_DIR) / name, std::ios::binary);
@@ -184,36 +149,30 @@ std::string Golden(const std::string& name) {
   return buffer.str();
 }
 
-void PretendWindows(pc::Machine& machine) {
-  machine.serviceOverride = [](uint8_t number, pc::Registers& r) {
-    if (number == 0x2F && r.AX == 0x1600) {
-      r.AX = 0x0003;  // enhanced-mode Windows 3
-      return true;
-    }
-    return false;
-  };
+bool PretendWindows(uint8_t number, pc::Registers& r) {
+  if (number == 0x2F && r.AX == 0x1600) {
+    r.AX = 0x0003;  // enhanced-mode Windows 3
+    return true;
+  }
+  return false;
 }
 
-void PretendMultitasker(pc::Machine& machine) {
-  machine.serviceOverride = [](uint8_t number, pc::Registers& r) {
-    if (number == 0x21 && r.AX == 0x3000) {
-      r.AX = 0x0014;  // OS/2 2.x: DOS major version 20
-      return true;
-    }
-    return false;
-  };
+bool PretendMultitasker(uint8_t number, pc::Registers& r) {
+  if (number == 0x21 && r.AX == 0x3000) {
+    r.AX = 0x0014;  // OS/2 2.x: DOS major version 20
+    return true;
+  }
+  return false;
 }
 
-void PretendTaskSwitcher(pc::Machine& machine) {
-  machine.serviceOverride = [](uint8_t number, pc::Registers& r) {
-    if (number == 0x2F && r.AX == 0x4B02) {
-      r.AX = 0;
-      r.ES = 0x1234;
-      r.DI = 0x0010;
-      return true;
-    }
-    return false;
-  };
+bool PretendTaskSwitcher(uint8_t number, pc::Registers& r) {
+  if (number == 0x2F && r.AX == 0x4B02) {
+    r.AX = 0;
+    r.ES = 0x1234;
+    r.DI = 0x0010;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace app_test

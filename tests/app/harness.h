@@ -18,6 +18,7 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
 #include "pc/machine.h"
+#include "tests/support/temp_directory.h"
 
 namespace app_test {
 
@@ -82,7 +83,10 @@ struct Harness {
   RecordingSound sound;
   app::Resources resources = app::EmbeddedResources();
   fs::path directory;  // the current drive; a fresh temporary directory unless set
-  // Runs on the machine before the program is built (overrides, disk space, fault hooks).
+  // The machine is made with these (service answers, fault injection); the harness adds its own
+  // console observer for Outcome::console.
+  pc::MachineHooks hooks;
+  // Runs on the machine before the program is built (disk space).
   std::function<void(pc::Machine&)> setup;
   // Runs after the program returned, with the machine and the program as they were left.
   std::function<void(pc::Machine&, app::Program&)> inspect;
@@ -95,19 +99,21 @@ struct Harness {
   Outcome Run(const Script& script);
   // A file of the current drive as bytes; nullopt when it does not exist.
   std::optional<std::string> File(const std::string& name) const;
-  std::vector<std::string> Files() const;  // names in the directory, sorted
+  // The names in the directory, sorted; a directory's name ends in '/'.
+  std::vector<std::string> Files() const;
 
  private:
-  fs::path ownDirectory_;
+  test_support::TempDirectory ownDirectory_{"app"};
 };
 
 // The bytes of a golden file in tests/app/golden/.
 std::string Golden(const std::string& name);
 
-// Plain DOS sound-card environment answers for the machine's services: Windows (AL = 3 for
-// INT 2Fh AX = 1600h), OS/2 (DOS version 20), or the DOS 5 task switcher.
-void PretendWindows(pc::Machine& machine);
-void PretendMultitasker(pc::Machine& machine);
-void PretendTaskSwitcher(pc::Machine& machine);
+// Sound-card environment answers for the machine's service hook (`hooks.service`), otherwise
+// plain DOS: Windows (AL = 3 for INT 2Fh AX = 1600h), OS/2 (DOS version 20), or the DOS 5 task
+// switcher.
+bool PretendWindows(uint8_t number, pc::Registers& r);
+bool PretendMultitasker(uint8_t number, pc::Registers& r);
+bool PretendTaskSwitcher(uint8_t number, pc::Registers& r);
 
 }  // namespace app_test

@@ -21,17 +21,17 @@ TEST(PositionTable, MenuLabelsCoverTheirItemsOnTheMenuLine) {
   pc::VirtualClock clock;
   pc::Machine machine(clock);
   const app::Resources r = app::EmbeddedResources();
-  screen::UncrunchScreen(machine.Mem(), r.MainMenuScreen, 26, 1,
-                         static_cast<uint16_t>(r.MainMenuScreen.size()));
+  app::DecodeScreen(machine.Mem(), r.MainMenuScreen);
   int next = 1;
   for (app::Position p = 1; p <= app::kPositionCount; ++p) {
     const auto& e = app::PositionTable(p);
     EXPECT_EQ(e.MenuColumn, next) << p;
     const int last = e.MenuColumn + static_cast<int>(e.MenuLabel.size()) - 1;
-    EXPECT_EQ(RowText(machine.Mem(), 48, e.MenuColumn, last), e.MenuLabel) << p;
+    EXPECT_EQ(RowText(machine.Mem(), app::place::kDecodedMenuRow, e.MenuColumn, last), e.MenuLabel)
+        << p;
     EXPECT_EQ(e.menuKey, '0' + p);
     if (p < app::kPositionCount) {
-      EXPECT_EQ(RowText(machine.Mem(), 48, last + 1, last + 1), "\xC4");
+      EXPECT_EQ(RowText(machine.Mem(), app::place::kDecodedMenuRow, last + 1, last + 1), "\xC4");
     }
     next = last + 2;
   }
@@ -43,7 +43,7 @@ TEST(FieldLayout, EveryFieldLiesOnBlankCellsOfItsFormAndEndsByColumn78) {
   for (app::Position p = 1; p <= app::kPositionCount; ++p) {
     pc::VirtualClock clock;
     pc::Machine machine(clock);
-    const auto form = r.FormScreens[p - 1];
+    const auto form = r.FormScreens[p - 1].bytes;
     machine.Mem().Fill(pc::kColourText, 4000, 0);
     screen::UncrunchScreen(machine.Mem(), form, 1, 1, static_cast<uint16_t>(form.size()));
     std::array<std::array<int, 81>, 26> owner{};

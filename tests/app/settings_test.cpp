@@ -7,27 +7,21 @@
 #include <map>
 
 #include "harness.h"
+#include "tests/support/temp_directory.h"
 
 namespace app_test {
 namespace {
 
 // A scratch home with a working directory, a config directory and an environment of our own.
 struct Sources {
-  fs::path root;
+  test_support::TempDirectory root{"settings"};
   std::map<std::string, std::string> env;
 
   Sources() {
-    std::string pattern = (fs::temp_directory_path() / "quorvelin-settings-XXXXXX").string();
-    root = mkdtemp(pattern.data());
     fs::create_directories(root / "work");
     fs::create_directories(root / "home");
     env["HOME"] = (root / "home").string();
   }
-  ~Sources() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-
   void Write(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;

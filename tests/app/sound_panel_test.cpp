@@ -7,21 +7,29 @@
 namespace app_test {
 namespace {
 
-// A program on a machine of its own, set up as after start-up with sound on.
+// The panel on a machine of its own, as after start-up with the music playing, unless a test
+// hands in a state of its own.
+app::SoundPanelState Playing(uint8_t volume = 255, uint8_t amplification = 64) {
+  app::SoundPanelState state;
+  state.SoundOn = true;
+  state.VolumeFactor = volume;
+  state.Amplification = amplification;
+  return state;
+}
+
 struct PanelRig {
   pc::VirtualClock clock;
   pc::Machine machine{clock};
   RecordingSound sound;
-  app::Program program{machine, app::Settings{}, sound, app::EmbeddedResources()};
+  app::Resources resources = app::EmbeddedResources();
+  app::Modules modules{machine, resources};
+  app::SoundPanel panel;
 
-  PanelRig() {
-    program.SoundAvailable = true;
-    program.SoundOn = true;
-    program.VolumeFactor = 255;
-    program.Amplification = 64;
-    program.ModuleSegment = 0x1001;
-    program.SavedDacEntry5 = {42, 0, 42};
-  }
+  explicit PanelRig(app::SoundPanelState state = Playing()) : panel(modules, sound, state) {}
+
+  // Ctrl-S: the module at 1001h:0, DAC entry 5 magenta (as the text mode sets it) when it closes.
+  void Open() { panel.RunSoundPanel(0x1001, {42, 0, 42}); }
+  const app::SoundPanelState& State() const { return panel.State(); }
 
   void Keys(std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) {
@@ -54,10 +62,8 @@ TEST(DrawLevelSliders, FillsOneCellPerEightLevelsAndRightAlignsTheNumber) {
   };
   for (const Case& c : {Case{0, 0, "..0"}, Case{6, 0, "..6"}, Case{7, 1, "..7"}, Case{64, 8, ".64"},
                         Case{127, 16, "127"}, Case{254, 31, "254"}, Case{255, 32, "255"}}) {
-    PanelRig rig;
-    rig.program.VolumeFactor = c.level;
-    rig.program.Amplification = static_cast<uint8_t>(255 - c.level);
-    rig.program.DrawLevelSliders();
+    PanelRig rig(Playing(c.level, static_cast<uint8_t>(255 - c.level)));
+    rig.panel.DrawLevelSliders();
     for (const auto& [row, level] :
          {std::pair{29, static_cast<int>(c.level)}, std::pair{30, 255 - c.level}}) {
       const int filled = row == 29 ? c.filled : (level + 1) / 8;
@@ -77,30 +83,27 @@ TEST(DrawLevelSliders, FillsOneCellPerEightLevelsAndRightAlignsTheNumber) {
 }
 
 TEST(DrawSoundState, WritesOnOrOffIntoTheIndicator) {
-  PanelRig rig;
-  rig.program.SoundOn = false;
-  rig.program.DrawSoundState();
+  PanelRig rig(app::SoundPanelState{});
+  rig.panel.DrawSoundState();
   EXPECT_EQ(rig.Text(28, 75, 77), "Off");
   for (int col = 75; col <= 77; ++col) EXPECT_EQ(rig.Attr(col, 28), 15);
-  rig.program.SoundOn = true;
-  rig.program.DrawSoundState();
+  // "On" drawn over "Off" takes the indicator back whole.
+  app::SoundPanel(rig.modules, rig.sound, Playing()).DrawSoundState();
   EXPECT_EQ(rig.Text(28, 75, 77), ".On");
   EXPECT_EQ(rig.Attr(75, 28), 8);
   EXPECT_EQ(rig.Attr(76, 28), 15);
 }
 
 TEST(SoundPanel, KeysChangeTheLevelsWithinTheirRangeAndTellTheKitWhilePlaying) {
-  PanelRig rig;
-  rig.program.VolumeFactor = 255;
-  rig.program.Amplification = 1;
+  PanelRig rig(Playing(255, 1));
   // Right at 255 and Down at 0 change nothing and call nothing; an extended key whose scan code
   // is 27 and an ordinary key only redraw.
   rig.Keys({"Right", "Left", "Down", "Down", "Up"});
   rig.machine.Keys().Push({0x00, 0x1B});
   rig.Keys({"x", "Esc"});
-  rig.program.SoundPanel();
-  EXPECT_EQ(rig.program.VolumeFactor, 254);
-  EXPECT_EQ(rig.program.Amplification, 1);
+  rig.Open();
+  EXPECT_EQ(rig.State().VolumeFactor, 254);
+  EXPECT_EQ(rig.State().Amplification, 1);
   EXPECT_EQ(rig.sound.calls,
             (std::vector<std::string>{"SetLevels 254 1", "SetLevels 254 0", "SetLevels 254 1"}));
   EXPECT_EQ(rig.Text(29, 68, 70), "254");
@@ -110,24 +113,25 @@ TEST(SoundPanel, KeysChangeTheLevelsWithinTheirRangeAndTellTheKitWhilePlaying) {
 TEST(SoundPanel, SToggglesTheMusicAndLevelsChangedWhileOffReachTheKitWhenItStarts) {
   PanelRig rig;
   rig.Keys({"S", "Up", "Left", "s", "Esc"});
-  rig.program.SoundPanel();
+  rig.Open();
   EXPECT_EQ(rig.sound.calls,
             (std::vector<std::string>{"StopModule", "PlayModule 4097 18050", "SetLevels 254 65"}));
-  EXPECT_TRUE(rig.program.SoundOn);
+  EXPECT_TRUE(rig.State().SoundOn);
   EXPECT_EQ(rig.Text(28, 75, 77), ".On");
 
   rig.sound.calls.clear();
   rig.Keys({"s", "Esc"});
-  rig.program.SoundPanel();
+  rig.Open();
   EXPECT_EQ(rig.sound.calls, std::vector<std::string>{"StopModule"});
-  EXPECT_FALSE(rig.program.SoundOn);
+  EXPECT_FALSE(rig.State().SoundOn);
   EXPECT_EQ(rig.Text(28, 75, 77), "Off");
 }
 
 TEST(SoundPanel, ScrollsInPulsesEntryFiveAndRestoresEverythingOnEsc) {
-  PanelRig rig;
-  rig.program.PulseLevel = 61;
-  rig.program.PulseStep = 1;
+  app::SoundPanelState state = Playing();
+  state.PulseLevel = 61;
+  state.PulseStep = 1;
+  PanelRig rig(state);
   rig.machine.Mem().Fill(pc::kColourText + 4000, 1280, 0x77);  // rows 26-33 are cleared first
   // Sample the display start and the cursor every millisecond while the panel is open.
   uint16_t furthest = 0;
@@ -141,11 +145,11 @@ TEST(SoundPanel, ScrollsInPulsesEntryFiveAndRestoresEverythingOnEsc) {
     });
   }
   rig.Keys({"x", "x", "x", "Esc"});
-  rig.program.SoundPanel();
+  rig.Open();
   // Opened at 61; one value per pass: 62, 63 (turns, shown once), 62, 61.
   EXPECT_EQ(redWhileOpen, 63);
-  EXPECT_EQ(rig.program.PulseLevel, 61);
-  EXPECT_EQ(rig.program.PulseStep, -1);
+  EXPECT_EQ(rig.State().PulseLevel, 61);
+  EXPECT_EQ(rig.State().PulseStep, -1);
   EXPECT_EQ(rig.Dac5(), (pc::vga::DacEntry{42, 0, 42}));
   EXPECT_EQ(furthest, 560) << "rows 8-32 on screen";
   EXPECT_EQ(rig.machine.Video().CrtController().StartAddress(), 0);
@@ -156,17 +160,18 @@ TEST(SoundPanel, ScrollsInPulsesEntryFiveAndRestoresEverythingOnEsc) {
 }
 
 TEST(SoundPanel, ThePulseTurnsAtElevenAndContinuesAcrossOpenings) {
-  PanelRig rig;
-  rig.program.PulseLevel = 13;
-  rig.program.PulseStep = -1;
+  app::SoundPanelState state = Playing();
+  state.PulseLevel = 13;
+  state.PulseStep = -1;
+  PanelRig rig(state);
   rig.Keys({"x", "Esc"});
-  rig.program.SoundPanel();  // 12, 11 (turns)
-  EXPECT_EQ(rig.program.PulseLevel, 11);
-  EXPECT_EQ(rig.program.PulseStep, 1);
+  rig.Open();  // 12, 11 (turns)
+  EXPECT_EQ(rig.State().PulseLevel, 11);
+  EXPECT_EQ(rig.State().PulseStep, 1);
   rig.Keys({"x", "x", "Esc"});
-  rig.program.SoundPanel();  // 12, 13, 14
-  EXPECT_EQ(rig.program.PulseLevel, 14);
-  EXPECT_EQ(rig.program.PulseStep, 1);
+  rig.Open();  // 12, 13, 14
+  EXPECT_EQ(rig.State().PulseLevel, 14);
+  EXPECT_EQ(rig.State().PulseStep, 1);
 }
 
 TEST(SoundPanel, CtrlSInAFormOpensItAndEditingResumesInTheSameField) {

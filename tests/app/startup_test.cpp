@@ -33,7 +33,8 @@ TEST(DiskCheck, StopsBelow4000BytesBeforeAnythingIsSetUp) {
       heapFree = m.ConventionalHeap().FreeBytes();
     };
     const Outcome out = h.Run(Script("<Enter>"));
-    EXPECT_EQ(out.exitCode, 0) << c.free;
+    EXPECT_EQ(out.exitCode, app::kDiskSpaceExitCode) << "a halt is a failure: " << c.free;
+    EXPECT_EQ(app::kDiskSpaceExitCode, 1);
     EXPECT_EQ(out.console, c.expected);
     EXPECT_EQ(modeSets, 0u) << "nothing drawn";
     EXPECT_EQ(heapFree, pc::kHeapEnd - pc::kHeapStart) << "nothing allocated";
@@ -67,11 +68,11 @@ TEST(ModuleBlock, CopyStartsOnTheNextParagraphAboveTheBlock) {
       if (c.before) m.ConventionalHeap().Allocate(c.before);
     };
     h.inspect = [&](pc::Machine& m, app::Program& p) {
-      EXPECT_EQ(p.ModuleBlock(), c.block);
-      EXPECT_EQ(p.ModuleSegment, c.segment);
-      const pc::Linear copy = pc::Linear{p.ModuleSegment} * 16;
-      EXPECT_GT(copy, p.ModuleBlock());
-      EXPECT_LE(copy + module.size(), p.ModuleBlock() + app::Program::kModuleBlockBytes);
+      EXPECT_EQ(p.Block().Address(), c.block);
+      EXPECT_EQ(p.StartUpResult().ModuleSegment, c.segment);
+      const pc::Linear copy = pc::Linear{p.StartUpResult().ModuleSegment} * 16;
+      EXPECT_GT(copy, p.Block().Address());
+      EXPECT_LE(copy + module.size(), p.Block().Address() + app::ModuleBlock::kBytes);
       EXPECT_TRUE(std::equal(module.begin(), module.end(), m.Mem().At(copy)));
     };
     h.Run(Script("<Dump>"));
@@ -94,7 +95,7 @@ TEST(ModuleBlock, NoRoomIsTheHeapErrorBeforeAnythingIsDrawn) {
 // The sound decision table: environment, card, keys -> console text, result, kit calls.
 struct SoundCase {
   const char* name;
-  void (*environment)(pc::Machine&);
+  bool (*environment)(uint8_t number, pc::Registers& r);  // the machine's service hook
   uint16_t detect;
   std::optional<char> answer;  // --sound / --no-sound
   Script keys;
@@ -102,7 +103,9 @@ struct SoundCase {
   bool available;
 };
 
-void PlainDos(pc::Machine&) {}
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
+
+bool PlainDos(uint8_t, pc::Registers&) { return false; }
 
 const std::string kPlainPrompt = "\r\nSound Blaster Found, Do You Wish To Use It? <Y/n> ";
 const std::string kUnsafePrompt =
@@ -139,13 +142,13 @@ TEST_P(SoundDecision, FollowsTheTable) {
   h.sound.detectResult = c.detect;
   h.sound.levels = {0x1234, 0xAB56};
   h.settings.SoundAnswer = c.answer;
-  h.setup = c.environment;
+  h.hooks.service = c.environment;
   bool available = !c.available;
   uint8_t volume = 0, amplification = 0;
   h.inspect = [&](pc::Machine&, app::Program& p) {
-    available = p.SoundAvailable;
-    volume = p.VolumeFactor;
-    amplification = p.Amplification;
+    available = p.StartUpResult().SoundAvailable;
+    volume = p.Sound().VolumeFactor;
+    amplification = p.Sound().Amplification;
   };
   const Outcome out = h.Run(c.keys);
   // After the decision the menu's first highlight is the next console write.
@@ -171,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundDecision, ::testing::ValuesIn(kSoundCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SoundDecision, WindowsPausesFor170Milliseconds) {
-  auto menuReadyAt = [](void (*environment)(pc::Machine&)) {
+  auto menuReadyAt = [](bool (*environment)(uint8_t, pc::Registers&)) {
     Harness h;
-    h.setup = environment;
+    h.hooks.service = environment;
     const Outcome out = h.Run(Script("<Dump>"));
     EXPECT_EQ(out.screens.size(), 1u);
     return out.screens.empty() ? 0 : out.screens[0].ms;
@@ -192,7 +195,7 @@ TEST(StartUp, CapturesTheConsolePaletteAndReadsDacEntry5AfterTheModeSet) {
   pc::vga::DacEntry captured7{};
   uint64_t modeSets = 0;
   h.inspect = [&](pc::Machine& m, app::Program& p) {
-    saved = p.SavedDacEntry5;
+    saved = p.StartUpResult().SavedDacEntry5;
     captured7 = p.PaletteUnit().SavedPalette[7];
     modeSets = m.ModeSets();
   };

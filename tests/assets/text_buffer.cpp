@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "pc/keyboard_map.h"
+#include "pc/charset.h"
 #include "screen/uncrunch.h"
 
 namespace assets {

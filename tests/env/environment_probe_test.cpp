@@ -17,13 +17,15 @@ struct Call {
 };
 
 // An environment made of answers: each service call (interrupt, AX on entry) may change the
-// registers; every call is recorded with the registers it came with.
+// registers; every call is recorded with the registers it came with. A machine made with
+// Options() answers through it.
 class FakeEnvironment {
  public:
   using Answer = std::function<void(pc::Registers&)>;
 
-  explicit FakeEnvironment(pc::Machine& machine) {
-    machine.serviceOverride = [this](uint8_t number, pc::Registers& r) {
+  pc::MachineOptions Options() {
+    pc::MachineOptions options;
+    options.hooks.service = [this](uint8_t number, pc::Registers& r) {
       calls.push_back({number, r});
       for (const auto& [n, ax, answer] : answers_) {
         if (n == number && ax == r.AX) {
@@ -33,8 +35,11 @@ class FakeEnvironment {
       }
       return false;  // the virtual PC answers as plain DOS
     };
+    return options;
   }
   void On(uint8_t number, uint16_t ax, Answer answer) { answers_.push_back({number, ax, answer}); }
+  // From now on every call is answered as plain DOS.
+  void Forget() { answers_.clear(); }
 
   std::vector<Call> calls;
 
@@ -50,8 +55,8 @@ class FakeEnvironment {
 class EnvProbe : public ::testing::Test {
  protected:
   pc::VirtualClock clock;
-  pc::Machine machine{clock};
-  FakeEnvironment fake{machine};
+  FakeEnvironment fake;
+  pc::Machine machine{clock, fake.Options()};
   env::EnvironmentProbe probe{machine};
 
   env::EnvironmentCode Run() {
@@ -99,6 +104,8 @@ struct Row {
   FakeEnvironment::Answer answer;
   env::EnvironmentCode expected;
 };
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // The parameter interface comes first: behind the fixture (and its machine's megabyte of memory)
 // its offset would exceed what the sanitizer's type check accepts.
@@ -305,8 +312,8 @@ TEST_F(EnvProbe, Dos20WinsOverEveryLaterProbe) {
 TEST_F(EnvProbe, WindowsAnswer80hOr01hFallsThroughToProbe5) {
   for (uint8_t al : {0x80, 0x01}) {
     pc::VirtualClock c;
-    pc::Machine m(c);
-    FakeEnvironment f(m);
+    FakeEnvironment f;
+    pc::Machine m(c, f.Options());
     f.On(0x2F, 0x1600, SetAl(al));
     f.On(0x21, 0xF400, SetAl(0x02));
     env::EnvironmentProbe p(m);
@@ -355,7 +362,7 @@ TEST_F(EnvProbe, CodesAsStartUpReadsThem) {
 TEST_F(EnvProbe, ProbingAgainStartsFromNothing) {
   fake.On(0x15, 0x1022, Set(&pc::Registers::BX, 1));
   EXPECT_EQ(Run(), 2);
-  machine.serviceOverride = nullptr;
+  fake.Forget();
   EXPECT_EQ(Run(), 0);
 }
 

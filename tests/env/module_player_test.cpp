@@ -131,7 +131,8 @@ TEST_F(EnvPlayer, RefusesDamagedModules) {
 
 TEST_F(EnvPlayer, RefusesAModuleRunningPastTheEndOfMemory) {
   const auto module = OneNote(100).Build();
-  const uint16_t segment = static_cast<uint16_t>((pc::kAddressSpace - module.size() + 8) / 16);
+  // The first paragraph from which the module overruns memory by 1 to 16 bytes.
+  const uint16_t segment = static_cast<uint16_t>((pc::kAddressSpace - module.size()) / 16 + 1);
   std::vector<uint8_t> truncated(module.begin(),
                                  module.begin() + (pc::kAddressSpace - segment * 16u));
   EXPECT_EQ(Start(truncated, segment), env::kPlaybackBadModule);
@@ -161,18 +162,27 @@ struct Mix {
   int volumeFactor, amplification;
 };
 
+// E.g. "Samples_100_Minus127_Factor255_Amplification64".
+std::string MixName(const Mix& mix) {
+  std::string name = "Samples";
+  for (int v : mix.channels) name += (v < 0 ? "_Minus" : "_") + std::to_string(v < 0 ? -v : v);
+  return name + "_Factor" + std::to_string(mix.volumeFactor) + "_Amplification" +
+         std::to_string(mix.amplification);
+}
+void PrintTo(const Mix& mix, std::ostream* os) { *os << MixName(mix); }
+
 class EnvPlayerMix : public EnvPlayer, public ::testing::WithParamInterface<Mix> {};
 
 TEST_P(EnvPlayerMix, OutputFollowsTheLevels) {
   const Mix& mix = GetParam();
   TestModule m;
   m.channels = static_cast<uint8_t>(mix.channels.size());
-  std::vector<std::pair<uint8_t, int8_t>> order;
+  std::vector<tools::ModuleOrderEntry> order;
   for (size_t i = 0; i < mix.channels.size(); ++i) {
     m.samples.push_back(Constant(mix.channels[i]));
     m.instruments.push_back({.sample = static_cast<uint8_t>(i)});
     m.patterns.push_back({1, {static_cast<uint8_t>(mf::kOpInstrument + i), mf::kMiddleC}});
-    order.emplace_back(static_cast<uint8_t>(i), 0);
+    order.push_back({static_cast<uint8_t>(i), 0});
   }
   m.orders = {order};
   ASSERT_EQ(Start(m), env::kPlaybackStarted);
@@ -193,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Mix{{100}, 255, 255}, Mix{{-100}, 255, 255},  // clipped at 255 and 0
                       Mix{{-128}, 255, 64}, Mix{{1}, 255, 64}, Mix{{60, 60}, 255, 64},
                       Mix{{100, 100}, 255, 64}, Mix{{127, -127, 50, 20}, 200, 100},
-                      Mix{{127, 127, 127, 127}, 255, 16}));
+                      Mix{{127, 127, 127, 127}, 255, 16}),
+    [](const auto& info) { return MixName(info.param); });
 
 TEST_F(EnvPlayer, AmplificationBelowSixteenSoundsExactlyAsSixteen) {
   const auto module = OneNote(77).Build();

@@ -1,5 +1,5 @@
 // The sound kit's five operations and their contracts, through an audio output that renders
-// only when the test asks it to.
+// only when the test pumps it.
 
 #include "env/sound_kit.h"
 
@@ -8,47 +8,9 @@
 #include <memory>
 
 #include "assets/music/music_module.h"
+#include "tests/support/fake_audio_output.h"
 
 namespace {
-
-// A sound card whose "interrupt" runs when the test pumps it.
-class FakeOutput : public pc::AudioOutput {
- public:
-  bool available = true;
-  bool startWorks = true;
-  int starts = 0, stops = 0, locks = 0, depth = 0;
-  uint32_t rate = 0;
-  std::function<void(uint8_t*, size_t)> render;
-
-  bool Start(uint32_t r, std::function<void(uint8_t*, size_t)> f) override {
-    ++starts;
-    if (!startWorks) return false;
-    rate = r;
-    render = std::move(f);
-    return true;
-  }
-  void Stop() override {
-    ++stops;
-    render = nullptr;
-  }
-  void Lock() override {
-    ++locks;
-    ++depth;
-  }
-  void Unlock() override { --depth; }
-  bool Available() override { return available; }
-
-  // Runs the mixer as the card's interrupt would, under the lock; silence when nothing plays.
-  std::vector<uint8_t> Pump(size_t count) {
-    std::vector<uint8_t> out(count, 128);
-    if (render) {
-      ++depth;
-      render(out.data(), count);
-      --depth;
-    }
-    return out;
-  }
-};
 
 bool Silent(const std::vector<uint8_t>& samples) {
   return std::all_of(samples.begin(), samples.end(), [](uint8_t v) { return v == 128; });
@@ -67,7 +29,7 @@ class EnvSoundKit : public ::testing::Test {
 
   pc::VirtualClock clock;
   pc::Machine machine{clock};
-  FakeOutput output;
+  test_support::FakeAudioOutput output;
   uint16_t segment = 0;
   std::unique_ptr<env::SoundKit> kit = std::make_unique<env::SoundKit>(machine);
 };
@@ -96,7 +58,7 @@ TEST_F(EnvSoundKit, PlaysTheModuleAtTheRequestedRateWithTheHeaderLevels) {
   ASSERT_EQ(kit->PlayModule(segment, 18050), 0);
   EXPECT_TRUE(kit->Playing());
   EXPECT_EQ(output.starts, 1);
-  EXPECT_EQ(output.rate, 18050u);
+  EXPECT_EQ(output.Rate(), 18050u);
   EXPECT_EQ(kit->GetLevels(), 0x40FF);  // VolumeFactor 255 (64 * 4 - 1), Amplification 64
   EXPECT_FALSE(Silent(output.Pump(18050)));
 }

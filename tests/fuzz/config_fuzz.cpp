@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -33,17 +34,8 @@ void Check(bool ok) {
 
 // One directory for the whole run, removed at exit.
 const fs::path& Directory() {
-  static const fs::path* directory = [] {
-    std::string pattern = (fs::temp_directory_path() / "quorvelin-config-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    auto* path = new fs::path(pattern);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(*directory, ec);
-    });
-    return path;
-  }();
-  return *directory;
+  static const test_support::TempDirectory directory("config-fuzz");
+  return directory.Path();
 }
 
 void WriteFile(const fs::path& path, std::string_view text) {

@@ -21,19 +21,24 @@ constexpr std::string_view kEarlier = "an application written last week\r\n";
 // A Coder application with a few answers, F10, abbreviation "ab", then a key to leave.
 constexpr std::string_view kApplication = "3Null Pointer<Enter>Ilo Tann<F10>ab<Enter>x";
 
-// The calls of an undisturbed application, to fail one at a time.
-const std::vector<DosCall>& CleanCalls() {
-  static const std::vector<DosCall> calls = [] {
-    ScratchDirectory dir;
+struct CleanRun {
+  std::vector<DosCall> calls;  // the calls of an undisturbed application, to fail one at a time
+  std::string file;            // ... and the file it wrote
+};
+const CleanRun& Clean() {
+  static const CleanRun clean = [] {
+    TempDirectory dir;
     const InProcessRun run = RunInProcess(dir.Path(), kApplication);
     if (run.exitCode != 0) throw std::runtime_error("the undisturbed run failed: " + run.report);
-    return run.calls;
+    if (!run.unsavedApplication.empty()) throw std::runtime_error("a saved file handed back");
+    return CleanRun{run.calls, ReadFile(dir / kTarget).value_or("")};
   }();
-  return calls;
+  return clean;
 }
+const std::vector<DosCall>& CleanCalls() { return Clean().calls; }
 
 // Everything a failed write must leave as it was, given the call that failed and how.
-void ExpectCleanFailure(const ScratchDirectory& dir, const InProcessRun& run, size_t failed,
+void ExpectCleanFailure(const TempDirectory& dir, const InProcessRun& run, size_t failed,
                         uint16_t error) {
   EXPECT_EQ(run.exitCode, error);
   EXPECT_NE(run.report.find("Runtime error " + std::to_string(error)), std::string::npos)
@@ -49,6 +54,8 @@ void ExpectCleanFailure(const ScratchDirectory& dir, const InProcessRun& run, si
     EXPECT_NE(run.calls[i].operation, pc::DosOperation::Rename) << "call " << i;
   }
   EXPECT_EQ(PlainTextScreenProblems(run.final), "");
+  // Nothing typed is lost: the file that could not be written is handed back whole.
+  EXPECT_EQ(run.unsavedApplication, Clean().file);
   EXPECT_TRUE(run.musicStarted);
   EXPECT_FALSE(run.musicPlaying) << "the music was not stopped";
 }
@@ -85,7 +92,7 @@ TEST(FileFaults, EveryCallOfTheWriteCanFailWithEveryError) {
       for (uint16_t error : kind.errors) {
         SCOPED_TRACE(std::string(OperationName(kind.operation)) + " call " + std::to_string(index) +
                      " fails with " + std::to_string(error));
-        ScratchDirectory dir;
+        TempDirectory dir;
         WriteFile(dir / kTarget, kEarlier);
         const InProcessRun run = RunInProcess(
             dir.Path(), kApplication,
@@ -102,7 +109,7 @@ TEST(FileFaults, TidyingThatFailsTooStillReportsTheFirstError) {
   const auto& calls = CleanCalls();
   const size_t middle = calls.size() / 2;
   ASSERT_EQ(calls[middle].operation, pc::DosOperation::Write);
-  ScratchDirectory dir;
+  TempDirectory dir;
   WriteFile(dir / kTarget, kEarlier);
   const InProcessRun run =
       RunInProcess(dir.Path(), kApplication, [&](const DosCall& call, size_t i) -> uint16_t {
@@ -125,13 +132,13 @@ TEST(FileFaults, AFailedSecondApplicationKeepsTheFirstOfTheSameRun) {
   // same run, must survive it byte for byte.
   const std::string script = std::string(kApplication.substr(0, kApplication.size() - 1)) +
                              "<Esc>3Other Answer<F10><Enter>x";
-  ScratchDirectory clean;
+  TempDirectory clean;
   const InProcessRun first = RunInProcess(clean.Path(), std::string(kApplication));
   ASSERT_EQ(first.exitCode, 0) << first.report;
   const auto firstFile = ReadFile(clean / kTarget);
   ASSERT_TRUE(firstFile);
 
-  ScratchDirectory dir;
+  TempDirectory dir;
   int creates = 0;
   size_t failedAt = 0;
   const InProcessRun run =
@@ -146,6 +153,8 @@ TEST(FileFaults, AFailedSecondApplicationKeepsTheFirstOfTheSameRun) {
   EXPECT_EQ(run.exitCode, pc::dos_error::kDiskWriteError) << run.report;
   EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{std::string(kTarget)});
   EXPECT_EQ(ReadFile(dir / kTarget), firstFile);
+  EXPECT_NE(run.unsavedApplication.find("\"Other Answer\""), std::string::npos)
+      << "the second application is the one handed back";
   EXPECT_EQ(PlainTextScreenProblems(run.final), "");
 }
 
@@ -159,7 +168,7 @@ TEST(FileFaults, TheRunEndedFromOutsideMidFileLeavesNoTemporaryFile) {
       continue;  // the hook runs before those two touch the host; the others hold a host file
     }
     SCOPED_TRACE("ended at call " + std::to_string(index));
-    ScratchDirectory dir;
+    TempDirectory dir;
     WriteFile(dir / kTarget, kEarlier);
     const InProcessRun run =
         RunInProcess(dir.Path(), kApplication, [&](const DosCall&, size_t i) -> uint16_t {

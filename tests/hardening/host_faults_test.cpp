@@ -25,16 +25,39 @@ std::vector<std::string> HeadlessArguments() {
   return {"--headless", "--no-sound", "--dump-at-exit", "--keys", std::string(kApplication)};
 }
 
-// The last screen dump of a headless run of the binary: blank when the program tidied up.
+// The first line of the application handed back on standard output after a failed write.
+constexpr std::string_view kHandedBack = "QUORVELIN CODER APPLICATION FORM\n";
+
+// The last screen dump of a headless run of the binary (up to the application handed back after
+// it, if any): blank when the program tidied up.
 bool LastDumpIsBlank(const std::string& out) {
   const size_t last = out.rfind("--- screen");
   if (last == std::string::npos) return false;
   const size_t body = out.find('\n', last);
-  return body != std::string::npos && out.find_first_not_of("\n ", body) == std::string::npos;
+  const size_t end = out.find(kHandedBack, last);
+  return body != std::string::npos &&
+         out.substr(body, end == std::string::npos ? end : end - body).find_first_not_of("\n ") ==
+             std::string::npos;
+}
+
+// The answers of kApplication, as the binary hands them back on standard output: the whole
+// file in UTF-8, one LF per line, after the last screen.
+void ExpectAnswersHandedBack(const BinaryRun& run) {
+  const size_t at = run.out.find(kHandedBack);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_GT(at, run.out.rfind("--- screen"));
+  const std::string text = run.out.substr(at);
+  EXPECT_NE(text.find("\n\n┌ HANDLE / ALIAS:"), std::string::npos) << text;
+  EXPECT_NE(text.find("└─\"Null Pointer\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("└─\"Ilo Tann\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Please make sure your enclosed information is valid.\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_NE(run.err.find("its text follows"), std::string::npos) << run.err;
 }
 
 // What every failed write must leave, for a run of the real binary.
-void ExpectBinaryFailure(const BinaryRun& run, const ScratchDirectory& dir, int error,
+void ExpectBinaryFailure(const BinaryRun& run, const TempDirectory& dir, int error,
                          std::string_view hostReason,
                          const std::vector<std::string>& listing = {std::string(kTarget)}) {
   EXPECT_EQ(run.exitCode, error) << run.err;
@@ -46,12 +69,13 @@ void ExpectBinaryFailure(const BinaryRun& run, const ScratchDirectory& dir, int 
   EXPECT_NE(run.err.find(std::string(hostReason)), std::string::npos) << run.err;
   EXPECT_EQ(Listing(dir.Path()), listing);
   EXPECT_TRUE(LastDumpIsBlank(run.out)) << run.out.substr(run.out.rfind("--- screen"));
+  ExpectAnswersHandedBack(run);
 }
 
 TEST(HostFaults, ADirectoryInPlaceOfTheFileIsAccessDenied) {
   for (bool binary : {false, true}) {
     SCOPED_TRACE(binary ? "binary" : "in process");
-    ScratchDirectory dir;
+    TempDirectory dir;
     fs::create_directory(dir / kTarget);
     WriteFile(dir / kTarget / "inside", "kept");
     if (binary) {
@@ -68,19 +92,60 @@ TEST(HostFaults, ADirectoryInPlaceOfTheFileIsAccessDenied) {
   }
 }
 
+// A read-only file (no write bit) of the target's name refuses creation as under DOS, for root
+// too: error 5, the file kept, the answers handed back.
+TEST(HostFaults, AReadOnlyTargetIsKept) {
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "in process");
+    TempDirectory dir;
+    WriteFile(dir / kTarget, kEarlier);
+    fs::permissions(dir / kTarget, fs::perms::owner_read | fs::perms::group_read);
+    if (binary) {
+      ExpectBinaryFailure(RunBinary(HeadlessArguments(), dir.Path()), dir, 5, "read-only");
+    } else {
+      const InProcessRun run = RunInProcess(dir.Path(), kApplication);
+      EXPECT_EQ(run.exitCode, 5);
+      EXPECT_NE(run.report.find("File access denied"), std::string::npos) << run.report;
+      EXPECT_NE(run.report.find("read-only"), std::string::npos) << run.report;
+      EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{std::string(kTarget)});
+      EXPECT_EQ(PlainTextScreenProblems(run.final), "");
+      EXPECT_EQ(run.unsavedApplication.rfind("QUORVELIN CODER APPLICATION FORM\r\n", 0), 0u);
+    }
+    EXPECT_EQ(ReadFile(dir / kTarget), std::string(kEarlier));
+    EXPECT_EQ(fs::status(dir / kTarget).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read);
+  }
+}
+
+// With --charset cp437 the answers come back as the file's very bytes.
+TEST(HostFaults, RawCharsetHandsBackTheFileBytes) {
+  TempDirectory clean;
+  ASSERT_EQ(RunBinary(HeadlessArguments(), clean.Path()).exitCode, 0);
+  const auto file = ReadFile(clean / kTarget);
+  ASSERT_TRUE(file);
+  TempDirectory dir;
+  fs::create_directory(dir / kTarget);
+  std::vector<std::string> arguments = HeadlessArguments();
+  arguments.insert(arguments.begin(), {"--charset", "cp437"});
+  const BinaryRun run = RunBinary(arguments, dir.Path());
+  EXPECT_EQ(run.exitCode, 5) << run.err;
+  ASSERT_GE(run.out.size(), file->size());
+  EXPECT_EQ(run.out.substr(run.out.size() - file->size()), *file);
+}
+
 // The writer's temporary name belongs to the applicant as much as any other: whatever already
 // has that name must be there, unchanged, after the run.
 TEST(HostFaults, WhatAlreadyHasTheTemporaryNameIsLeftAlone) {
   {
     SCOPED_TRACE("an empty directory");
-    ScratchDirectory dir;
+    TempDirectory dir;
     fs::create_directory(dir / kTemporary);
     const BinaryRun run = RunBinary(HeadlessArguments(), dir.Path());
     EXPECT_TRUE(fs::is_directory(dir / kTemporary)) << run.err;
   }
   {
     SCOPED_TRACE("a file of the applicant's");
-    ScratchDirectory dir;
+    TempDirectory dir;
     WriteFile(dir / kTemporary, "notes of my own\r\n");
     const BinaryRun run = RunBinary(HeadlessArguments(), dir.Path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -91,7 +156,7 @@ TEST(HostFaults, WhatAlreadyHasTheTemporaryNameIsLeftAlone) {
 TEST(HostFaults, AReadOnlyDirectoryKeepsTheEarlierFile) {
   if (geteuid() != 0) {
     // Permissions hold for an ordinary user.
-    ScratchDirectory dir;
+    TempDirectory dir;
     WriteFile(dir / kTarget, kEarlier);
     fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
     const BinaryRun run = RunBinary(HeadlessArguments(), dir.Path());
@@ -101,7 +166,7 @@ TEST(HostFaults, AReadOnlyDirectoryKeepsTheEarlierFile) {
     return;
   }
   // Root ignores permissions; a read-only mount stops root too.
-  ScratchDirectory dir;
+  TempDirectory dir;
   WriteFile(dir / kTarget, kEarlier);
   const auto problems = InPrivateMountNamespace([&](std::vector<std::string>& p) {
     if (auto why = MakeReadOnly(dir.Path()); !why.empty()) return p.push_back(why);
@@ -126,7 +191,7 @@ TEST(HostFaults, AReadOnlyDirectoryKeepsTheEarlierFile) {
 TEST(HostFaults, ADiskThatFillsUpWhileTheApplicantTypesKeepsTheEarlierFile) {
   // Enough room at start-up (the check wants 4000 bytes), then another program takes the rest
   // of the disk before F10: the host's own "No space left on device" on the first line written.
-  ScratchDirectory dir;
+  TempDirectory dir;
   const auto problems = InPrivateMountNamespace([&](std::vector<std::string>& p) {
     if (auto why = MountTmpfs(dir.Path(), "size=64k"); !why.empty()) return p.push_back(why);
     WriteFile(dir / kTarget, kEarlier);
@@ -159,7 +224,7 @@ TEST(HostFaults, ADiskThatFillsUpWhileTheApplicantTypesKeepsTheEarlierFile) {
 
 TEST(HostFaults, AFileSystemWithNoFreeFileLeavesNothingBehind) {
   // Bytes to spare but no inode for one more file: the temporary file cannot be created.
-  ScratchDirectory dir;
+  TempDirectory dir;
   const auto problems = InPrivateMountNamespace([&](std::vector<std::string>& p) {
     // The root directory takes one inode and the earlier file the other.
     if (auto why = MountTmpfs(dir.Path(), "size=64k,nr_inodes=2"); !why.empty()) {
@@ -186,12 +251,12 @@ TEST(HostFaults, AFileSystemWithNoFreeFileLeavesNothingBehind) {
 }
 
 TEST(HostFaults, AFullDiskAtStartUpStopsBeforeAnythingIsDrawn) {
-  ScratchDirectory dir;
+  TempDirectory dir;
   const auto problems = InPrivateMountNamespace([&](std::vector<std::string>& p) {
     if (auto why = MountTmpfs(dir.Path(), "size=16k"); !why.empty()) return p.push_back(why);
     FillFileSystem(dir.Path(), "FILLER.BIN");
     const BinaryRun run = RunBinary(HeadlessArguments(), dir.Path());
-    if (run.exitCode != 0) p.push_back("exit code " + std::to_string(run.exitCode));
+    if (run.exitCode != 1) p.push_back("exit code " + std::to_string(run.exitCode));
     if (run.out.find("Execution Halted! Insufficient Disk Space! (0 Bytes Available)") ==
         std::string::npos) {
       p.push_back("console: " + run.out);

@@ -77,17 +77,17 @@ class ScreenText {
   size_t fed_ = 0;
 };
 
-// One run of the program at a terminal that speaks the kitty keyboard protocol, so that every
-// mode the front end can switch on is on.
+// One run of the program (with --mouse) at a terminal that speaks the kitty keyboard protocol, so
+// that every mode the front end can switch on is on.
 class Session {
  public:
-  explicit Session(const ScratchDirectory& directory) {
+  explicit Session(const TempDirectory& directory) {
     PtyOptions options;
     options.directory = directory.Path().string();
     options.setEnvironment = QuietEnvironment(home_.Path());
     options.unsetEnvironment = {"COLORTERM", "NO_COLOR"};
-    pty_ = std::make_unique<PtySession>(std::vector<std::string>{QUORVELIN_BINARY, "--no-sound"},
-                                        options);
+    pty_ = std::make_unique<PtySession>(
+        std::vector<std::string>{QUORVELIN_BINARY, "--no-sound", "--mouse"}, options);
   }
 
   PtySession& Pty() { return *pty_; }
@@ -115,7 +115,7 @@ class Session {
   }
 
  private:
-  ScratchDirectory home_;
+  TempDirectory home_;
   std::unique_ptr<PtySession> pty_;
   ScreenText screen_;
 };
@@ -172,7 +172,7 @@ class EndedFromOutside : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(EndedFromOutside, LeavesTheTerminalAsItWasAndNoTemporaryFile) {
   const EndCase& c = GetParam();
-  ScratchDirectory dir;
+  TempDirectory dir;
   Session s(dir);
   ASSERT_TRUE(Reach(s, c.stage)) << testing::PrintToString(s.Pty().Output().substr(
       s.Pty().Output().size() - std::min<size_t>(400, s.Pty().Output().size())));
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedFromOutside, ::testing::ValuesIn(kEnds),
 TEST(EndedFromOutside, AWriteFailureAtTheTerminalRestoresItBeforeTheReport) {
   // A directory where the file should go: the run ends with the DOS error number, and the report
   // comes after the terminal was given back, on the normal screen.
-  ScratchDirectory dir;
+  TempDirectory dir;
   fs::create_directory(dir / "AB-CODE.APP");
   Session s(dir);
   ASSERT_TRUE(Reach(s, Stage::AbbreviationBox));
@@ -235,7 +235,7 @@ TEST(EndedFromOutside, AWriteFailureAtTheTerminalRestoresItBeforeTheReport) {
 TEST(EndedFromOutside, ADiskThatFillsUpWhileTheApplicantTypesEndsWith101AtTheTerminal) {
   // A tiny disk with room at start-up; another program takes the rest while the abbreviation box
   // is open. The earlier application of that name must survive, with nothing added beside it.
-  ScratchDirectory dir;
+  TempDirectory dir;
   const auto problems = InPrivateMountNamespace([&](std::vector<std::string>& p) {
     if (auto why = MountTmpfs(dir.Path(), "size=64k"); !why.empty()) return p.push_back(why);
     WriteFile(dir / "AB-CODE.APP", "the earlier application\r\n");

@@ -23,43 +23,9 @@
 #include "host/headless/script.h"
 #include "pc/audio.h"
 #include "pc/machine.h"
+#include "tests/support/fake_audio_output.h"
 
 namespace hardening {
-
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "quorvelin-hardening-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ec;
-  // A test may have left it read-only.
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
-}
-
-std::vector<std::string> Listing(const fs::path& directory) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(directory, ec)) {
-    names.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::optional<std::string> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
 
 const char* OperationName(pc::DosOperation operation) {
   switch (operation) {
@@ -83,25 +49,6 @@ app::Settings WithMusic() {
   return settings;
 }
 
-namespace {
-
-// An output that is always there and only notes whether it plays.
-class RecordingAudio : public pc::AudioOutput {
- public:
-  bool Start(uint32_t, std::function<void(uint8_t*, size_t)> render) override {
-    started = true;
-    playing = static_cast<bool>(render);
-    return true;
-  }
-  void Stop() override { playing = false; }
-  void Lock() override {}
-  void Unlock() override {}
-  bool Available() override { return true; }
-  bool started = false, playing = false;
-};
-
-}  // namespace
-
 InProcessRun RunInProcess(const fs::path& directory, std::string_view script,
                           const std::function<uint16_t(const DosCall&, size_t index)>& fault,
                           const app::Settings& settings) {
@@ -112,21 +59,22 @@ InProcessRun RunInProcess(const fs::path& directory, std::string_view script,
   options.script = std::move(parsed.items);
   pc::MachineOptions machineOptions;
   machineOptions.directory = directory;
+  machineOptions.hooks.dos.fault = [&](pc::DosOperation op, std::string_view name) {
+    run.calls.push_back({op, std::string(name)});
+    return fault ? fault(run.calls.back(), run.calls.size() - 1) : uint16_t{0};
+  };
   host::headless::RunHeadless(
       options,
       [&](pc::Machine& machine) {
-        RecordingAudio audio;
+        test_support::FakeAudioOutput audio;
         machine.SetAudio(&audio);
-        machine.DosServices().faultHook = [&](pc::DosOperation op, std::string_view name) {
-          run.calls.push_back({op, std::string(name)});
-          return fault ? fault(run.calls.back(), run.calls.size() - 1) : uint16_t{0};
-        };
         const app::RunResult result = app::RunQuorvelin(machine, settings);
         run.exitCode = result.exitCode;
         run.report = result.report;
+        run.unsavedApplication = result.unsavedApplication;
         run.final = machine.Snapshot();
-        run.musicStarted = audio.started;
-        run.musicPlaying = audio.playing;
+        run.musicStarted = audio.Started();
+        run.musicPlaying = audio.Playing();
         machine.SetAudio(nullptr);
         return result.exitCode;
       },
@@ -169,7 +117,7 @@ std::vector<std::pair<std::string, std::string>> QuietEnvironment(const fs::path
 }
 
 BinaryRun RunBinary(const std::vector<std::string>& arguments, const fs::path& directory) {
-  ScratchDirectory scratch;
+  TempDirectory scratch("hardening");
   const fs::path outPath = scratch / "out", errPath = scratch / "err";
   std::vector<std::string> args = {QUORVELIN_BINARY};
   args.insert(args.end(), arguments.begin(), arguments.end());

@@ -1,5 +1,5 @@
 #pragma once
-// What the fault and signal tests share: scratch directories, whole runs of the application in
+// What the fault and signal tests share: whole runs of the application in
 // this process (on the headless host, with every DOS file call recorded and open to faults) and
 // of the real binary, and a private mount namespace for real file-system faults.
 
@@ -17,29 +17,16 @@
 #include "app/settings.h"
 #include "pc/dos.h"
 #include "pc/picture.h"
+#include "tests/support/temp_directory.h"
 
 namespace hardening {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const fs::path& Path() const { return path_; }
-  fs::path operator/(std::string_view name) const { return path_ / std::string(name); }
-
- private:
-  fs::path path_;
-};
-
-// Names in `directory`, sorted; directories end in '/'.
-std::vector<std::string> Listing(const fs::path& directory);
-std::optional<std::string> ReadFile(const fs::path& path);
-void WriteFile(const fs::path& path, std::string_view bytes);
+using test_support::Listing;
+using test_support::ReadFile;
+using test_support::TempDirectory;
+using test_support::WriteFile;
 
 // One DOS file call as the fault hook saw it.
 struct DosCall {
@@ -56,10 +43,11 @@ app::Settings WithMusic();
 struct InProcessRun {
   int exitCode = -1;
   std::string report;
-  std::vector<DosCall> calls;  // every DOS file call, in order, failed ones included
-  pc::Picture final;           // what the screen showed when the program had returned
-  bool musicStarted = false;   // the kit started the output at some point
-  bool musicPlaying = false;   // ... and it was still running when the program had returned
+  std::string unsavedApplication;  // the file's bytes handed back after a failed write
+  std::vector<DosCall> calls;      // every DOS file call, in order, failed ones included
+  pc::Picture final;               // what the screen showed when the program had returned
+  bool musicStarted = false;       // the kit started the output at some point
+  bool musicPlaying = false;       // ... and it was still running when the program had returned
 };
 // `fault` sees each call before it happens, with its index among all calls; a non-zero answer
 // fails the call with that error number.

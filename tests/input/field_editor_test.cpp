@@ -24,7 +24,7 @@ struct EditCase {
   uint8_t type;
   uint8_t maxLength;
   std::string value;
-  std::function<void(FieldEditor&)> setup;
+  std::function<void(input::FieldStyle&)> setup;
   std::string keys;    // see InputRig::Script
   std::string stored;  // the caller's value afterwards
   KeyCode lastKey;
@@ -37,12 +37,12 @@ struct EditCase {
 void Run(const EditCase& c) {
   SCOPED_TRACE(c.what);
   InputRig rig;
-  rig.editor.FieldFillChar = '.';
-  if (c.setup) c.setup(rig.editor);
+  rig.style.FieldFillChar = '.';
+  if (c.setup) c.setup(rig.style);
   rig.Watch(kX, kY, c.maxLength);
   rig.Script(c.keys);
   std::string value = c.value;
-  rig.editor.EditField(kX, kY, c.maxLength, 0, 7, c.type, value);
+  rig.editor.EditField(kX, kY, c.maxLength, 0, 7, c.type, value, rig.style);
   EXPECT_EQ(rig.StepsLeft(), 0u) << "the edit ended before the script did";
   EXPECT_EQ(value, c.stored);
   EXPECT_EQ(rig.editor.FieldLastKey, c.lastKey);
@@ -66,7 +66,7 @@ void RunAll(const std::vector<EditCase>& cases) {
 }
 
 auto Insert() {
-  return [](FieldEditor& e) { e.FieldStartInsert = true; };
+  return [](input::FieldStyle& e) { e.FieldStartInsert = true; };
 }
 
 TEST(FieldEditorKeys, CursorMovement) {
@@ -164,7 +164,7 @@ TEST(FieldEditorKeys, CursorMovement) {
        1,
        5,
        "abc",
-       [](FieldEditor& e) { e.FieldCursorHome = true; },
+       [](input::FieldStyle& e) { e.FieldCursorHome = true; },
        "<look>x<Enter>",
        "xbc",
        13,
@@ -354,8 +354,9 @@ TEST(FieldEditorKeys, RefusedKeysBeep) {
        13,
        "ab...",
        8},
-      {"beep off: refused keys are silent", 1, 5, "ab", [](FieldEditor& e) { e.FieldBeep = false; },
-       "<Tab><F1>\x7f<Enter>", "ab", 13, "ab..."},
+      {"beep off: refused keys are silent", 1, 5, "ab",
+       [](input::FieldStyle& e) { e.FieldBeep = false; }, "<Tab><F1>\x7f<Enter>", "ab", 13,
+       "ab..."},
       {"an unknown field type accepts nothing", 9, 5, "", {}, "a1 N.+<Enter>", "", 13, ".....", 6},
       {"type 0 accepts nothing either", 0, 5, "", {}, "aY<Enter>", "", 13, ".....", 2},
   });
@@ -365,7 +366,7 @@ TEST(FieldEditorKeys, BeepIs500HertzFor50Milliseconds) {
   InputRig rig;
   rig.Script("<F1><Enter>");
   std::string value;
-  rig.editor.EditField(kX, kY, 5, 0, 7, 1, value);
+  rig.editor.EditField(kX, kY, 5, 0, 7, 1, value, rig.style);
   const auto tones = rig.TakeTones();
   ASSERT_EQ(tones.size(), 2u);
   EXPECT_EQ(tones[0].frequency, 500u);
@@ -437,7 +438,7 @@ TEST(FieldEditorTypes, AcceptedCharacters) {
 }
 
 TEST(FieldEditorTypes, YesNoField) {
-  const auto exitOnEsc = [](FieldEditor& e) { e.FieldExitKeys.Add(27); };
+  const auto exitOnEsc = [](input::FieldStyle& e) { e.FieldExitKeys.Add(27); };
   RunAll({
       {"'y' is upper-cased, inserted and ends the edit", 3, 1, "", {}, "y", "Y", 89, "Y"},
       {"'n' likewise", 3, 1, "", {}, "n", "N", 78, "N"},
@@ -455,16 +456,16 @@ TEST(FieldEditorTypes, YesNoField) {
 TEST(FieldEditorTypes, UpperCasingHappensBeforeTheExitKeyTest) {
   RunAll({
       {"type 2 sees 'q' as the exit key 'Q'", 2, 5, "",
-       [](FieldEditor& e) { e.FieldExitKeys.Add('Q'); }, "aq", "A", 'Q', "A...."},
-      {"type 1 does not", 1, 5, "", [](FieldEditor& e) { e.FieldExitKeys.Add('Q'); }, "aq<Enter>",
-       "aq", 13, "aq..."},
+       [](input::FieldStyle& e) { e.FieldExitKeys.Add('Q'); }, "aq", "A", 'Q', "A...."},
+      {"type 1 does not", 1, 5, "", [](input::FieldStyle& e) { e.FieldExitKeys.Add('Q'); },
+       "aq<Enter>", "aq", 13, "aq..."},
   });
 }
 
 TEST(FieldEditorEnding, ExitKeysEscAndEnter) {
   const auto only = [](std::initializer_list<KeyCode> keys, bool escAllowed = true,
                        bool beep = true) {
-    return [=](FieldEditor& e) {
+    return [=](input::FieldStyle& e) {
       e.FieldExitKeys = input::KeySet(keys);
       e.FieldEscAllowed = escAllowed;
       e.FieldBeep = beep;
@@ -503,7 +504,7 @@ TEST(FieldEditorEnding, ExitKeysEscAndEnter) {
 }
 
 TEST(FieldEditorEnding, ClearOnFirstKey) {
-  const auto clear = [](FieldEditor& e) { e.FieldClearOnFirstKey = true; };
+  const auto clear = [](input::FieldStyle& e) { e.FieldClearOnFirstKey = true; };
   RunAll({
       {"an accepted first key replaces the value", 1, 10, "abc", clear, "x<Enter>", "x", 13,
        "x........."},
@@ -520,7 +521,7 @@ TEST(FieldEditorEnding, ClearOnFirstKey) {
 }
 
 TEST(FieldEditorEnding, RightJustification) {
-  const auto right = [](FieldEditor& e) { e.FieldRightJustify = true; };
+  const auto right = [](input::FieldStyle& e) { e.FieldRightJustify = true; };
   RunAll({
       {"type 5 ends right-aligned", 5, 5, "42", right, "<Enter>", "42", 13, "...42"},
       {"while editing it stays left-aligned",
@@ -548,7 +549,7 @@ TEST(FieldEditorEnding, RightJustification) {
 
 TEST(FieldEditorSettings, StartUpValues) {
   InputRig rig;
-  const FieldEditor& e = rig.editor;
+  const input::FieldStyle e;
   EXPECT_EQ(e.FieldFillChar, 250);
   EXPECT_TRUE(e.FieldEscAllowed);
   EXPECT_TRUE(e.FieldBeep);
@@ -563,8 +564,8 @@ TEST(FieldEditorSettings, StartUpValues) {
   EXPECT_EQ(e.PromptBackground, 0);
   EXPECT_EQ(e.BoxForeground, 15);
   EXPECT_EQ(e.BoxBackground, 0);
-  EXPECT_EQ(e.FieldLastKey, 0);
-  EXPECT_EQ(e.ScreenRows, 25);
+  EXPECT_EQ(rig.editor.FieldLastKey, 0);
+  EXPECT_EQ(rig.editor.ScreenRows, 25);
 }
 
 TEST(FieldEditorSettings, ScreenRowsComesFromTheConsoleWindow) {
@@ -581,11 +582,10 @@ TEST(FieldEditorSettings, InsModeBelongsToOneEdit) {
   InputRig rig;
   rig.Script("<Ins><Enter>");
   std::string value;
-  rig.editor.EditTextField(10, 5, 5, "", 0, value);
-  EXPECT_FALSE(rig.editor.FieldStartInsert);
+  rig.editor.EditTextField(10, 5, 5, "", 0, value, rig.style);
   rig.Script("<Home>x<Enter>");
   value = "abc";
-  rig.editor.EditTextField(10, 5, 5, "", 0, value);
+  rig.editor.EditTextField(10, 5, 5, "", 0, value, rig.style);
   EXPECT_EQ(value, "xbc");  // overwrite again
 }
 
@@ -654,11 +654,11 @@ TEST(FieldEditorCursor, ShapesAndRestore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InputRig rig({}, c.videoMode);
-    rig.editor.FieldStartInsert = c.startInsert;
+    rig.style.FieldStartInsert = c.startInsert;
     rig.SetCursor(c.before.column, c.before.row, c.before.startLine, c.before.endLine);
     rig.Script(c.keys);
     std::string value;
-    rig.editor.EditField(kX, kY, 5, 0, 7, c.type, value);
+    rig.editor.EditField(kX, kY, 5, 0, 7, c.type, value, rig.style);
     ASSERT_EQ(rig.looks.size(), c.shapes.size());
     for (size_t i = 0; i < c.shapes.size(); ++i) {
       EXPECT_EQ(rig.looks[i].cursor.startLine, c.shapes[i].first) << "look " << i;
@@ -719,13 +719,13 @@ TEST(FieldEditorCoordinates, CoreCorrectsColumnAndRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.column << "," << c.row << " len " << c.maxLength);
     InputRig rig;
-    rig.editor.FieldFillChar = '.';
+    rig.style.FieldFillChar = '.';
     rig.FillScreen(' ', 0x07);
     rig.Watch(c.fieldColumn, c.fieldRow, 1);
     rig.Script("<look><Enter>");
     std::string value;
     rig.editor.EditField(static_cast<uint8_t>(c.column), static_cast<uint8_t>(c.row),
-                         static_cast<uint8_t>(c.maxLength), 0, 7, 1, value);
+                         static_cast<uint8_t>(c.maxLength), 0, 7, 1, value, rig.style);
     EXPECT_EQ(rig.TextAt(c.fieldColumn, c.fieldRow, c.maxLength), std::string(c.maxLength, '.'));
     if (c.fieldColumn > 1) {
       EXPECT_EQ(rig.CharAt(c.fieldColumn - 1, c.fieldRow), ' ');

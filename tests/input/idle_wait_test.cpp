@@ -19,19 +19,25 @@ using input_test::WithMouse;
 
 constexpr long kSpinLimit = 100000;
 
-// Counts every interrupt and port read the program makes.
+// Counts every interrupt the program makes once the meter starts, and every status port read: the
+// machine is made with Counting(options), then Start marks the end of the rig's own start-up.
 struct CallMeter {
-  explicit CallMeter(pc::Machine& machine) : machine_(machine) {
-    machine.serviceOverride = [this](uint8_t, pc::Registers&) {
+  pc::MachineOptions Counting(pc::MachineOptions options) {
+    options.hooks.service = [this](uint8_t, pc::Registers&) {
       if (++calls > kSpinLimit) throw std::runtime_error("the wait is spinning");
       return false;
     };
+    return options;
   }
-  long Total() const { return calls + static_cast<long>(machine_.Video().Status().ReadCount()); }
+  void Start(pc::Machine& machine) {
+    machine_ = &machine;
+    calls = 0;
+  }
+  long Total() const { return calls + static_cast<long>(machine_->Video().Status().ReadCount()); }
   long calls = 0;
 
  private:
-  pc::Machine& machine_;
+  pc::Machine* machine_ = nullptr;
 };
 
 struct IdleCase {
@@ -51,8 +57,9 @@ constexpr IdleCase kIdleCases[] = {
 TEST(IdleWait, ReadKeyCodeSleepsUntilInputComes) {
   for (const IdleCase& c : kIdleCases) {
     SCOPED_TRACE(c.what);
-    InputRig rig(WithMouse(c.mouse));
-    CallMeter meter(rig.machine);
+    CallMeter meter;
+    InputRig rig(meter.Counting(WithMouse(c.mouse)));
+    meter.Start(rig.machine);
     const uint64_t waitsBefore = rig.machine.WaitCount();
     const pc::Nanos key = c.seconds * 1000 * pc::kMillisecond;
     if (c.moveBelowThreshold) {
@@ -69,8 +76,9 @@ TEST(IdleWait, ReadKeyCodeSleepsUntilInputComes) {
 }
 
 TEST(IdleWait, EditorWaitingForKeysSleeps) {
-  InputRig rig;
-  CallMeter meter(rig.machine);
+  CallMeter meter;
+  InputRig rig(meter.Counting({}));
+  meter.Start(rig.machine);
   // A key every minute for ten minutes, then Enter.
   const pc::Nanos minute = 60'000 * pc::kMillisecond;
   for (int i = 1; i <= 10; ++i) {
@@ -78,7 +86,7 @@ TEST(IdleWait, EditorWaitingForKeysSleeps) {
   }
   rig.clock.Schedule(11 * minute, [&] { rig.PushKey("Enter"); });
   std::string value;
-  rig.editor.EditTextField(10, 5, 20, "", 0, value);
+  rig.editor.EditTextField(10, 5, 20, "", 0, value, rig.style);
   EXPECT_EQ(value, std::string(10, 'a'));
   const double seconds = static_cast<double>(rig.clock.Now()) / 1e9;
   EXPECT_EQ(seconds, 660.0);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input/field_editor.h"
@@ -39,26 +40,24 @@ inline pc::MachineOptions WithMouse(bool mouse) {
   return options;
 }
 
+// Key reader hooks for a rig: `InputRig rig({}, 3, {.KeyIdleHook = ...})`. The machine's hooks
+// come in its options.
 class InputRig {
  public:
-  explicit InputRig(pc::MachineOptions options = {}, uint8_t videoMode = 3)
-      : machine(clock, options),
+  explicit InputRig(pc::MachineOptions options = {}, uint8_t videoMode = 3,
+                    input::KeyReaderHooks keyHooks = {})
+      : clock({.starved = [this] { NextStep(); }}),
+        machine(clock, std::move(options)),
         video(InMode(machine, videoMode)),
-        keys(machine),
-        editor(machine, keys, video) {
-    clock.onStarved = [this] {
-      if (script_.empty()) return;
-      auto step = std::move(script_.front());
-      script_.pop_front();
-      clock.Schedule(clock.Now(), std::move(step));
-    };
-  }
+        keys(machine, std::move(keyHooks)),
+        editor(machine, keys, video) {}
 
   pc::VirtualClock clock;
   pc::Machine machine;
   screen::DirectVideo video;
   input::KeyReader keys;
   input::FieldEditor editor;
+  input::FieldStyle style;  // handed to every edit a test makes
 
   // Adds one step.
   void Then(std::function<void()> step) { script_.push_back(std::move(step)); }
@@ -103,6 +102,13 @@ class InputRig {
  private:
   // The program's display is set up before the direct-video unit starts.
   static pc::Machine& InMode(pc::Machine& machine, uint8_t mode);
+  // The machine waits for input: the next step runs now.
+  void NextStep() {
+    if (script_.empty()) return;
+    auto step = std::move(script_.front());
+    script_.pop_front();
+    clock.Schedule(clock.Now(), std::move(step));
+  }
 
   std::deque<std::function<void()>> script_;
   int watchColumn_ = 1, watchRow_ = 1, watchCells_ = 0;

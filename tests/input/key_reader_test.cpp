@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "input_rig.h"
@@ -54,14 +55,17 @@ std::optional<KeyCode> ExpectedExtended(int scan) {
   return std::nullopt;
 }
 
-// Counts the mouse driver calls by function number.
+// Counts the mouse driver calls by function number, from the moment the machine is made with
+// Counting(options); Clear forgets the calls made so far.
 struct MouseCalls {
-  explicit MouseCalls(pc::Machine& machine) {
-    machine.serviceOverride = [this](uint8_t n, pc::Registers& r) {
+  pc::MachineOptions Counting(pc::MachineOptions options) {
+    options.hooks.service = [this](uint8_t n, pc::Registers& r) {
       if (n == 0x33) ++byFunction[r.AX];
       return false;
     };
+    return options;
   }
+  void Clear() { byFunction.clear(); }
   int Total() const {
     int n = 0;
     for (const auto& [function, count] : byFunction) n += count;
@@ -99,10 +103,10 @@ TEST(KeyReaderKeys, OrdinaryKeysGiveTheirCharacterUnchanged) {
 }
 
 TEST(KeyReaderKeys, DroppedKeyIsReadPastWithoutIdleHookOrMouse) {
-  InputRig rig;
-  MouseCalls calls(rig.machine);
+  MouseCalls calls;
   int idlePasses = 0;
-  rig.keys.KeyIdleHook = [&] { ++idlePasses; };
+  InputRig rig(calls.Counting({}), 3, {.KeyIdleHook = [&] { ++idlePasses; }});
+  calls.Clear();                     // the reader's start-up reset
   rig.machine.Keys().Push({0, 76});  // keypad 5: not in the table
   // While the reader blocks on the console, a key arrives together with a pointer move that the
   // wait loop would have turned into 128.
@@ -159,12 +163,11 @@ TEST(KeyReaderKeys, ClickIsOffAtStartUp) {
 }
 
 TEST(KeyReaderHooks, PostReadHookMayReplaceEveryCodeIncludingMouseCodes) {
-  InputRig rig;
   std::vector<KeyCode> seen;
-  rig.keys.KeyPostReadHook = [&](KeyCode& k) {
-    seen.push_back(k);
-    if (k == 'a') k = 'b';
-  };
+  InputRig rig({}, 3, {.KeyPostReadHook = [&](KeyCode& k) {
+                 seen.push_back(k);
+                 if (k == 'a') k = 'b';
+               }});
   rig.PushChar('a');
   EXPECT_EQ(rig.keys.ReadKeyCode(), 'b');
   rig.Script("<mouse:Left>");
@@ -173,17 +176,18 @@ TEST(KeyReaderHooks, PostReadHookMayReplaceEveryCodeIncludingMouseCodes) {
 }
 
 TEST(KeyReaderHooks, IdleHookRunsOnEveryPassOfTheWait) {
-  InputRig rig;
-  int passes = 0;
-  rig.keys.KeyIdleHook = [&] { ++passes; };
-  rig.PushChar('a');
-  rig.keys.ReadKeyCode();
-  EXPECT_EQ(passes, 1);  // a waiting key still costs one pass
+  {
+    int passes = 0;
+    InputRig rig({}, 3, {.KeyIdleHook = [&] { ++passes; }});
+    rig.PushChar('a');
+    rig.keys.ReadKeyCode();
+    EXPECT_EQ(passes, 1);  // a waiting key still costs one pass
+  }
   // The loop goes round until the hook itself delivers a key.
-  passes = 0;
-  rig.keys.KeyIdleHook = [&] {
-    if (++passes == 2) rig.PushChar('q');
-  };
+  int passes = 0;
+  InputRig rig({}, 3, {.KeyIdleHook = [&] {
+                 if (++passes == 2) rig.PushChar('q');
+               }});
   EXPECT_EQ(rig.keys.ReadKeyCode(), 'q');
   EXPECT_EQ(passes, 2);
 }
@@ -204,9 +208,9 @@ TEST(KeyReaderMouse, ProbeUsesTheVectorThenTheReset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pc::VirtualClock clock;
-    pc::Machine machine(clock, WithMouse(c.installed));
+    MouseCalls calls;
+    pc::Machine machine(clock, calls.Counting(WithMouse(c.installed)));
     if (c.clearVector) machine.Mem().Write16(0x00CC, 0);
-    MouseCalls calls(machine);
     input::KeyReader reader(machine);
     EXPECT_EQ(reader.MousePresent, c.present);
     EXPECT_EQ(calls.Total(), c.calls);
@@ -217,8 +221,6 @@ TEST(KeyReaderMouse, ProbeUsesTheVectorThenTheReset) {
       EXPECT_EQ(reader.MouseDeadZone, 1);
     }
     EXPECT_FALSE(reader.KeyClick);
-    EXPECT_FALSE(reader.KeyIdleHook);
-    EXPECT_FALSE(reader.KeyPostReadHook);
   }
   // A vector that points somewhere but a reset that reports no driver.
   pc::VirtualClock clock;
@@ -229,8 +231,8 @@ TEST(KeyReaderMouse, ProbeUsesTheVectorThenTheReset) {
 }
 
 TEST(KeyReaderMouse, WithoutADriverTheMouseIsNeverCalled) {
-  InputRig rig(WithMouse(false));
-  MouseCalls calls(rig.machine);
+  MouseCalls calls;
+  InputRig rig(calls.Counting(WithMouse(false)));
   rig.Then([&] { rig.machine.Mouse().MoveCells(0, -5); });
   rig.Script("k");
   EXPECT_EQ(rig.keys.ReadKeyCode(), 'k');
@@ -277,13 +279,13 @@ TEST(KeyReaderMouse, MovementThresholdsAndTheirOrder) {
 }
 
 TEST(KeyReaderMouse, PointerIsRecentredOnEveryCall) {
-  InputRig rig;
   std::vector<std::pair<int, int>> atFirstPass;
   bool first = true;
-  rig.keys.KeyIdleHook = [&] {
-    if (first) atFirstPass.emplace_back(rig.machine.Mouse().X(), rig.machine.Mouse().Y());
-    first = false;
-  };
+  InputRig rig({}, 3, {.KeyIdleHook = [&] {
+                 if (first)
+                   atFirstPass.emplace_back(rig.machine.Mouse().X(), rig.machine.Mouse().Y());
+                 first = false;
+               }});
   const auto read = [&] {
     first = true;
     return rig.keys.ReadKeyCode();
@@ -339,16 +341,17 @@ TEST(KeyReaderMouse, HeldButtonRepeatsEvery200Milliseconds) {
 TEST(KeyReaderMouse, PressCountIsQueriedUntilItReportsZero) {
   // Presses that keep coming in during the queries (a driver that counts them in bursts) are all
   // drained before the code is returned.
-  InputRig rig;
-  rig.machine.Mouse().SetButtons(2);
   std::vector<uint16_t> buttonsAsked;
   int answers = 3;
-  rig.machine.serviceOverride = [&](uint8_t n, pc::Registers& r) {
+  pc::MachineOptions options;
+  options.hooks.service = [&](uint8_t n, pc::Registers& r) {
     if (n != 0x33 || r.AX != 5) return false;
     buttonsAsked.push_back(r.BX);
     r.BX = static_cast<uint16_t>(answers > 0 ? answers-- : 0);
     return true;
   };
+  InputRig rig(std::move(options));
+  rig.machine.Mouse().SetButtons(2);
   EXPECT_EQ(rig.keys.ReadKeyCode(), input::KeyMouseRightButton);
   EXPECT_EQ(buttonsAsked, (std::vector<uint16_t>{1, 1, 1, 1}));
 }
@@ -385,12 +388,13 @@ TEST(KeyReaderMouse, ButtonsAndMovementTogether) {
 TEST(KeyReaderMouse, MouseCodeComesBeforeAKeyWaitingAtTheSameTime) {
   // A pointer move found on the same pass as a waiting key.
   {
-    InputRig rig;
-    rig.keys.KeyIdleHook = [&] {
-      rig.PushChar('k');
-      rig.machine.Mouse().MoveCells(-1, 0);
-      rig.keys.KeyIdleHook = nullptr;
-    };
+    // The hook acts on its first pass only.
+    bool done = false;
+    InputRig rig({}, 3, {.KeyIdleHook = [&] {
+                   if (std::exchange(done, true)) return;
+                   rig.PushChar('k');
+                   rig.machine.Mouse().MoveCells(-1, 0);
+                 }});
     EXPECT_EQ(rig.keys.ReadKeyCode(), input::KeyMouseLeft);
     EXPECT_EQ(rig.machine.Keys().Size(), 1);
     EXPECT_EQ(rig.keys.ReadKeyCode(), 'k');

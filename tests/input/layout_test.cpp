@@ -34,7 +34,7 @@ void ExpectLayout(const LayoutCase& c) {
   SCOPED_TRACE(c.what);
   InputRig rig;
   rig.FillScreen(0xB0, 0x07);
-  FieldEditor& e = rig.editor;
+  input::FieldStyle& e = rig.style;
   e.FieldFillChar = '.';
   e.BoxForeground = 14;
   e.BoxBackground = 1;
@@ -45,8 +45,8 @@ void ExpectLayout(const LayoutCase& c) {
   rig.Watch(c.fieldColumn, c.fieldRow, c.maxLength);
   rig.Script("<look><Enter>");
   std::string value;
-  e.EditTextField(static_cast<uint8_t>(c.column), static_cast<uint8_t>(c.row),
-                  static_cast<uint8_t>(c.maxLength), c.prompt, c.boxStyle, value);
+  rig.editor.EditTextField(static_cast<uint8_t>(c.column), static_cast<uint8_t>(c.row),
+                           static_cast<uint8_t>(c.maxLength), c.prompt, c.boxStyle, value, e);
 
   // The field: fill characters in the field's colours, the cursor on its first cell.
   ASSERT_EQ(rig.looks.size(), 1u);
@@ -151,11 +151,11 @@ TEST(FieldLayout, ColumnAndRowCorrections) {
 TEST(FieldLayout, ScreenRowsDecidesWhichRowsAreOnTheScreen) {
   InputRig rig;
   rig.editor.ScreenRows = 20;
-  rig.editor.FieldFillChar = '.';
+  rig.style.FieldFillChar = '.';
   rig.Watch(10, 2, 4);
   rig.Script("<look><Enter>");
   std::string value;
-  rig.editor.EditTextField(10, 21, 4, "", 0, value);
+  rig.editor.EditTextField(10, 21, 4, "", 0, value, rig.style);
   ASSERT_EQ(rig.looks.size(), 1u);
   EXPECT_EQ(rig.looks[0].cursor.row, 2);
   EXPECT_EQ(rig.looks[0].text, "....");
@@ -167,7 +167,7 @@ TEST(FieldLayout, PromptIsCutToEightyCharacters) {
   std::string prompt(79, 'p');
   prompt += "qr";  // characters 80 and 81
   uint8_t column = 1, row = 3;
-  rig.editor.LayoutPromptAndBox(column, row, 0, prompt, 1);
+  rig.editor.LayoutPromptAndBox(column, row, 0, prompt, 1, rig.style);
   // Eighty characters and a field of one are wider than a row: the start stays at column 1.
   EXPECT_EQ(rig.TextAt(1, 3, 80), std::string(79, 'p') + "q");
   EXPECT_EQ(rig.CharAt(1, 4), 0xB0);  // 'r' not written onto the next row
@@ -178,7 +178,8 @@ TEST(FieldLayout, PromptIsCutToEightyCharacters) {
 TEST(FieldEntryPoints, TypesAndColours) {
   struct Case {
     const char* what;
-    void (FieldEditor::*entry)(uint8_t, uint8_t, uint8_t, std::string, uint8_t, std::string&);
+    input::KeyCode (FieldEditor::*entry)(uint8_t, uint8_t, uint8_t, std::string, uint8_t,
+                                         std::string&, const input::FieldStyle&);
     std::string keys;
     std::string stored;
     int beeps;
@@ -195,13 +196,13 @@ TEST(FieldEntryPoints, TypesAndColours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InputRig rig;
-    rig.editor.FieldFillChar = '.';
-    rig.editor.FieldRightJustify = true;
-    rig.editor.FieldForeground = 14;
-    rig.editor.FieldBackground = 5;
+    rig.style.FieldFillChar = '.';
+    rig.style.FieldRightJustify = true;
+    rig.style.FieldForeground = 14;
+    rig.style.FieldBackground = 5;
     rig.Script(c.keys);
     std::string value;
-    (rig.editor.*c.entry)(20, 7, 5, "", 0, value);
+    (rig.editor.*c.entry)(20, 7, 5, "", 0, value, rig.style);
     EXPECT_EQ(value, c.stored);
     EXPECT_EQ(rig.TonesAt(500), c.beeps);
     EXPECT_EQ(rig.TextAt(20, 7, 5), c.shown);

@@ -7,22 +7,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct DosTest : ::testing::Test {
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/quorvelin-dos-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  test_support::TempDirectory dir{"dos"};
+  std::string Read(const std::string& name) { return dir.File(name).value_or(""); }
 };
 
 TEST_F(DosTest, CreateWriteCloseRename) {
@@ -59,10 +55,9 @@ TEST_F(DosTest, HostErrorsBecomeDosErrorNumbers) {
 }
 
 TEST_F(DosTest, FaultHookFailsTheChosenOperation) {
-  pc::Dos dos(dir);
-  dos.faultHook = [](pc::DosOperation op, std::string_view) {
-    return op == pc::DosOperation::Write ? pc::dos_error::kDiskWriteError : uint16_t{0};
-  };
+  pc::Dos dos(dir, {.fault = [](pc::DosOperation op, std::string_view) {
+                return op == pc::DosOperation::Write ? pc::dos_error::kDiskWriteError : uint16_t{0};
+              }});
   int h = -1;
   ASSERT_EQ(dos.Create("F.APP", h), 0);
   const uint8_t byte = 'x';
@@ -113,6 +108,62 @@ TEST_F(DosTest, RenameNewNeverReplaces) {
   ASSERT_EQ(dos.RenameNew("A.TMP", "A.AP1"), 0);
   EXPECT_EQ(Read("A.AP1"), "mine");
   EXPECT_FALSE(dos.Exists("A.TMP"));
+}
+
+// The renamed hook names a file only once it is in place: a refused or failed rename is silent.
+TEST_F(DosTest, RenamedHookNamesOnlyRenamesThatSucceeded) {
+  std::vector<std::string> renamed;
+  pc::Dos dos(dir, {.fault =
+                        [](pc::DosOperation, std::string_view name) {
+                          return name == "C.APP" ? pc::dos_error::kWriteProtected : uint16_t{0};
+                        },
+                    .renamed = [&](std::string_view name) { renamed.emplace_back(name); }});
+  std::ofstream(dir / "A.APP") << "theirs";
+  for (const char* name : {"A.TMP", "B.TMP", "C.TMP"}) std::ofstream(dir / name) << "mine";
+  EXPECT_EQ(dos.RenameNew("A.TMP", "A.APP"), pc::dos_error::kFileExists);
+  EXPECT_NE(dos.Rename("MISSING.TMP", "M.APP"), 0);
+  EXPECT_EQ(dos.Rename("C.TMP", "C.APP"), pc::dos_error::kWriteProtected);
+  EXPECT_EQ(renamed, std::vector<std::string>{});
+  ASSERT_EQ(dos.RenameNew("A.TMP", "A.AP1"), 0);
+  ASSERT_EQ(dos.Rename("B.TMP", "A.APP"), 0);
+  EXPECT_EQ(renamed, (std::vector<std::string>{"A.AP1", "A.APP"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A file without a write bit is DOS's read-only file: neither creating over it nor renaming onto
+// it may touch it, even for root, whom the host itself would let through.
+TEST_F(DosTest, AReadOnlyFileRefusesCreateAndReplace) {
+  for (bool byRename : {false, true}) {
+    SCOPED_TRACE(byRename ? "rename onto it" : "create over it");
+    pc::Dos dos(dir);
+    std::ofstream(dir / "A.APP") << "kept";
+    fs::permissions(dir / "A.APP", fs::perms::owner_read | fs::perms::group_read);
+    uint16_t error = 0;
+    int h = -1;
+    if (byRename) {
+      std::ofstream(dir / "A.TMP") << "new";
+      error = dos.Rename("A.TMP", "A.APP");
+      EXPECT_EQ(Read("A.TMP"), "new");
+    } else {
+      error = dos.Create("A.APP", h);
+    }
+    EXPECT_EQ(error, pc::dos_error::kAccessDenied);
+    EXPECT_NE(dos.HostReason().find("read-only"), std::string::npos) << dos.HostReason();
+    EXPECT_EQ(Read("A.APP"), "kept");
+    fs::permissions(dir / "A.APP", fs::perms::owner_all);
+    fs::remove(dir / "A.APP");
+    fs::remove(dir / "A.TMP");
+  }
+  // With the owner's write bit back it is an ordinary file again.
+  pc::Dos dos(dir);
+  std::ofstream(dir / "B.APP") << "old";
+  std::ofstream(dir / "B.TMP") << "new";
+  fs::permissions(dir / "B.APP", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(dos.Rename("B.TMP", "B.APP"), 0);
+  EXPECT_EQ(Read("B.APP"), "new");
 }
 
 }  // namespace

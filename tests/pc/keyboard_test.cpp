@@ -45,19 +45,4 @@ TEST(KeyboardMap, CharactersAreTypedOnTheirKeys) {
   EXPECT_FALSE(pc::KeyForCharacter(0));
 }
 
-TEST(KeyboardMap, Cp437RoundTripsThroughUnicode) {
-  for (int b = 1; b < 256; ++b) {
-    const char32_t u = pc::Cp437ToUnicode(static_cast<uint8_t>(b));
-    auto back = pc::UnicodeToCp437(u);
-    ASSERT_TRUE(back) << b;
-    if (b >= 0x20) {
-      EXPECT_EQ(*back, b) << b;
-    }
-  }
-  EXPECT_EQ(pc::Cp437ToUnicode(0xC4), U'─');
-  EXPECT_EQ(pc::Cp437ToUnicode(0xB1), U'▒');
-  EXPECT_EQ(*pc::UnicodeToCp437(U'é'), 0x82);
-  EXPECT_FALSE(pc::UnicodeToCp437(U'€'));
-}
-
 }  // namespace

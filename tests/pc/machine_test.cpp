@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "tests/support/fake_audio_output.h"
 
 namespace {
 
@@ -131,10 +136,16 @@ TEST_F(MachineTest, ConsoleWritesAtTheCursorWrapsAndScrolls) {
   EXPECT_EQ(machine.Mem().Read8(pc::kColourText + 24 * 160), 'Y');
   EXPECT_EQ(con.WhereX(), 2);
   EXPECT_EQ(con.WhereY(), 25);
+  // Every observer sees every write, in the order given.
   std::string seen;
-  con.onWrite = [&](std::string_view s) { seen += s; };
-  con.WriteLine("ok");
-  EXPECT_EQ(seen, "ok\r\n");
+  pc::VirtualClock observedClock;
+  pc::Machine observed(observedClock,
+                       {.hooks = {.console = {.writeObservers = {
+                                                  [&](std::string_view s) { seen += s; },
+                                                  [&](std::string_view) { seen += '|'; },
+                                              }}}});
+  observed.Con().WriteLine("ok");
+  EXPECT_EQ(seen, "ok|\r\n|");
 }
 
 TEST_F(MachineTest, MouseDriverResetMotionAndPressCounts) {
@@ -216,16 +227,37 @@ TEST_F(MachineTest, PlainDosAnswersTheEnvironmentProbes) {
   EXPECT_TRUE(r.Carry);
 }
 
-TEST_F(MachineTest, ServiceOverrideReplacesAnAnswer) {
-  machine.serviceOverride = [](uint8_t n, pc::Registers& r) {
-    if (n != 0x2F || r.AX != 0x1600) return false;
-    r.SetAL(4);
-    return true;
-  };
+TEST(MachineHooks, ServiceHookReplacesAnAnswer) {
+  pc::VirtualClock clock;
+  pc::Machine machine(clock, {.hooks = {.service = [](uint8_t n, pc::Registers& r) {
+                                if (n != 0x2F || r.AX != 0x1600) return false;
+                                r.SetAL(4);
+                                return true;
+                              }}});
   pc::Registers r;
   r.AX = 0x1600;
   machine.Interrupt(0x2F, r);
   EXPECT_EQ(r.AL(), 4);
+  r.AX = 0x1680;  // not handled: the machine's own answer (no multiplex handler: unchanged)
+  machine.Interrupt(0x2F, r);
+  EXPECT_EQ(r.AX, 0x1680);
+}
+
+// The speaker tells the machine's audio output before each change, so that an output asleep while
+// nothing sounds can wake in time; without an output nobody is told.
+TEST_F(MachineTest, SpeakerChangesReachTheAudioOutputFirst) {
+  std::vector<std::pair<uint32_t, uint32_t>> heard;  // the new frequency, the one still sounding
+  test_support::FakeAudioOutput audio;
+  audio.onSpeakerChanging = [&](uint32_t hz) {
+    heard.emplace_back(hz, machine.SpeakerUnit().Frequency());
+  };
+  machine.Con().Sound(440);
+  machine.SetAudio(&audio);
+  machine.Con().Sound(800);
+  machine.Con().NoSound();
+  machine.SetAudio(nullptr);
+  machine.Con().Sound(50);
+  EXPECT_EQ(heard, (std::vector<std::pair<uint32_t, uint32_t>>{{800, 440}, {0, 800}}));
 }
 
 TEST_F(MachineTest, TenSecondDelayOnTheVirtualClockTakesNoRealTime) {

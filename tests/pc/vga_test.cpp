@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/machine.h"
+#include "pc/vga/text_colours.h"
 
 namespace {
 
@@ -106,6 +107,23 @@ TEST_F(VgaTest, PictureColoursGoThroughPaletteRegistersAndDac) {
   for (uint8_t v : {63, 0, 0}) machine.Out(0x3C9, v);
   p = machine.Snapshot();
   EXPECT_EQ(p.At(0, 0).foreground, (pc::Rgb{255, 0, 0}));
+}
+
+// The standard text colours that tools and the terminal use without a machine are the ones a
+// freshly started machine shows: all 16 through palette registers and DAC, brown included.
+TEST_F(VgaTest, DefaultTextColoursAreWhatTheMachineShowsAfterStart) {
+  const pc::Rgb want[16] = {
+      {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+      {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+      {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+      {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+  };
+  for (uint8_t i = 0; i < 16; ++i) machine.Mem().Write8(pc::kColourText + 2 * i + 1, i);
+  const pc::Picture p = machine.Snapshot();
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(pc::vga::DefaultTextColour(i), want[i]) << "colour " << i;
+    EXPECT_EQ(p.At(i, 0).foreground, want[i]) << "colour " << i;
+  }
 }
 
 TEST_F(VgaTest, InputStatusPollsWaitForRetraceEdgesInsteadOfSpinning) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,10 +47,22 @@ class DirectVideoTest : public testing::Test {
     return rows;
   }
 
+  // The machine's hooks pass on to these, which each test sets for itself before it acts.
+  std::function<bool(uint8_t, pc::Registers&)> answer;
+  std::function<void()> interruptsEnabled;
+  pc::MachineOptions Hooked() {
+    pc::MachineOptions options;
+    options.hooks.service = [this](uint8_t n, pc::Registers& r) { return answer && answer(n, r); };
+    options.hooks.interruptsEnabled = [this] {
+      if (interruptsEnabled) interruptsEnabled();
+    };
+    return options;
+  }
+
   pc::VirtualClock clock;
   // On the heap: a megabyte inside the fixture puts the parameterised test's interface too far
   // from the object's start for the sanitizer's type check.
-  std::unique_ptr<pc::Machine> ownMachine = std::make_unique<pc::Machine>(clock);
+  std::unique_ptr<pc::Machine> ownMachine = std::make_unique<pc::Machine>(clock, Hooked());
   pc::Machine& machine = *ownMachine;
 };
 
@@ -113,7 +126,7 @@ TEST_F(DirectVideoTest, StartUp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint16_t> calls;  // AX of every INT 10h after the mode query
-    machine.serviceOverride = [&](uint8_t number, pc::Registers& r) {
+    answer = [&](uint8_t number, pc::Registers& r) {
       if (number != 0x10) return false;
       if (r.AH() == 0x0F) {
         r.SetAL(c.mode);
@@ -171,7 +184,7 @@ TEST_F(DirectVideoTest, SnowCheckWritesEveryCellDuringABlankingInterval) {
   DirectVideo video(machine);
   video.SnowCheck = true;
   int cells = 0;
-  machine.onEnableInterrupts = [&] {
+  interruptsEnabled = [&] {
     // Each cell is stored with interrupts off, just before they come back on.
     const uint8_t status = pc::vga::InputStatus::ValueAt(clock.Now());
     EXPECT_NE(status & 0x09, 0) << "cell " << cells << " written during the display period";

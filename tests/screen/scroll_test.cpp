@@ -25,14 +25,13 @@ struct VgaState {
 
 class ScrollTest : public testing::Test {
  protected:
-  ScrollTest() {
-    machine.onEnableInterrupts = [this] {
-      const auto& vga = machine.Video();
-      states.push_back({clock.Now(), vga.CrtController().StartAddress(),
-                        vga.CrtController().PresetRowScan(),
-                        vga.Attributes().Register(pc::vga::AttributeController::kPelPanning),
-                        vga.Attributes().In3C0(), vga.Attributes().FlipFlopAtData()});
-    };
+  // The machine's STI hook.
+  void Record() {
+    const auto& vga = machine.Video();
+    states.push_back({clock.Now(), vga.CrtController().StartAddress(),
+                      vga.CrtController().PresetRowScan(),
+                      vga.Attributes().Register(pc::vga::AttributeController::kPelPanning),
+                      vga.Attributes().In3C0(), vga.Attributes().FlipFlopAtData()});
   }
   void SetMode(uint8_t mode) {
     pc::Registers r;
@@ -53,7 +52,7 @@ class ScrollTest : public testing::Test {
   }
 
   pc::VirtualClock clock;
-  pc::Machine machine{clock};
+  pc::Machine machine{clock, {.hooks = {.interruptsEnabled = [this] { Record(); }}}};
   SmoothScrolling scrolling{machine};
   std::vector<VgaState> states;
 };

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "env/module_format.h"
+#include "tools/modbuild/module_writer.h"
 
 namespace tools {
 
@@ -613,92 +614,54 @@ SongTiming Time(const Tune& t) {
   return timing;
 }
 
-void Put16(std::vector<uint8_t>& m, size_t at, uint32_t v) {
-  m[at] = static_cast<uint8_t>(v);
-  m[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-size_t Align(size_t n) { return (n + mf::kParagraph - 1) / mf::kParagraph * mf::kParagraph; }
-
 std::vector<uint8_t> Lay(Tune& t, std::string& summary) {
-  const size_t sampleCount = t.samples.size(), patternCount = t.patterns.size();
-  const size_t ordersStart = mf::kDirectory + 2 * (sampleCount + patternCount);
-  const size_t ordersEnd =
-      ordersStart + t.orders.size() * static_cast<size_t>(t.channels) * mf::kOrderEntrySize;
-  std::vector<uint8_t> m(ordersEnd, 0);
-  std::copy(mf::kMagic.begin(), mf::kMagic.end(), m.begin());
-  std::copy(t.title.begin(), t.title.end(), m.begin() + mf::kTitle);
-  m[mf::kChannels] = static_cast<uint8_t>(t.channels);
-  m[mf::kSamples] = static_cast<uint8_t>(sampleCount);
-  m[mf::kPatterns] = static_cast<uint8_t>(patternCount);
-  m[mf::kOrders] = static_cast<uint8_t>(t.orders.size());
-  m[mf::kRestart] = static_cast<uint8_t>(t.restart);
-  m[mf::kRowsPerOrder] = static_cast<uint8_t>(t.rows);
-  m[mf::kSpeed] = static_cast<uint8_t>(t.speed);
-  m[mf::kTickRate] = static_cast<uint8_t>(t.tickRate);
-  m[mf::kVolume] = static_cast<uint8_t>(t.volume);
-  m[mf::kAmplification] = static_cast<uint8_t>(t.amplification);
-  for (size_t i = 0; i < mf::kMaxInstruments; ++i) {
-    uint8_t* r = &m[mf::kInstruments + i * mf::kInstrumentSize];
-    if (i >= t.instruments.size()) {
-      r[mf::kInstSample] = mf::kNoSample;
-      continue;
-    }
-    const InstrumentDef& d = t.instruments[i];
-    r[mf::kInstSample] = d.sample;
-    r[mf::kInstVolume] = d.volume;
-    r[mf::kInstNote] = d.note;
-    r[mf::kInstAttack] = d.attack;
-    r[mf::kInstDecay] = d.decay;
-    r[mf::kInstSustain] = d.sustain;
-    r[mf::kInstSweep] = static_cast<uint8_t>(d.sweep);
-    r[mf::kInstVibDepth] = d.vibDepth;
-    r[mf::kInstVibSpeed] = d.vibSpeed;
-    r[mf::kInstVibDelay] = d.vibDelay;
-    r[mf::kInstFinetune] = static_cast<uint8_t>(d.finetune);
+  ModuleContents c;
+  c.title = t.title;
+  c.channels = static_cast<uint8_t>(t.channels);
+  c.rowsPerOrder = static_cast<uint8_t>(t.rows);
+  c.speed = static_cast<uint8_t>(t.speed);
+  c.tickRate = static_cast<uint8_t>(t.tickRate);
+  c.restart = static_cast<uint8_t>(t.restart);
+  c.volume = static_cast<uint8_t>(t.volume);
+  c.amplification = static_cast<uint8_t>(t.amplification);
+  for (const SampleDef& d : t.samples)
+    c.samples.push_back({d.data, d.loopStart, d.loopLength, d.rateC4});
+  for (const InstrumentDef& d : t.instruments) {
+    c.instruments.push_back({.sample = d.sample,
+                             .volume = d.volume,
+                             .note = d.note,
+                             .attack = d.attack,
+                             .decay = d.decay,
+                             .sustain = d.sustain,
+                             .sweep = d.sweep,
+                             .vibDepth = d.vibDepth,
+                             .vibSpeed = d.vibSpeed,
+                             .vibDelay = d.vibDelay,
+                             .finetune = d.finetune});
   }
-  for (size_t o = 0; o < t.orders.size(); ++o) {
-    for (size_t c = 0; c < t.orders[o].size(); ++c) {
-      const size_t at = ordersStart + (o * t.orders[o].size() + c) * mf::kOrderEntrySize;
-      m[at] = t.orders[o][c].pattern;
-      m[at + 1] = static_cast<uint8_t>(t.orders[o][c].transpose);
-    }
-  }
-  std::ostringstream s;
-  s << "header, directory and " << t.orders.size() << " orders: " << ordersEnd << " bytes\n";
-  auto place = [&](size_t index, const std::vector<uint8_t>& block, const std::string& what) {
-    const size_t at = Align(m.size());
-    if (at / mf::kParagraph > 0xFFFF || at + block.size() > 0xFFFF) {
-      throw std::length_error("module larger than 64 KiB");
-    }
-    m.resize(at, 0);
-    m.insert(m.end(), block.begin(), block.end());
-    Put16(m, mf::kDirectory + 2 * index, static_cast<uint32_t>(at / mf::kParagraph));
-    s << what << " at " << at << ": " << block.size() << " bytes\n";
-  };
-  // Patterns first: the last sample then ends the module, so its length sets the size exactly.
-  for (size_t i = 0; i < patternCount; ++i) {
-    PatternDef& p = t.patterns[i];
+  for (PatternDef& p : t.patterns) {
     p.bytes = EncodePattern(p);
-    std::vector<uint8_t> block(mf::kPatternHeaderSize);
-    block[mf::kPatternRows] = static_cast<uint8_t>(p.rows);
-    Put16(block, mf::kPatternSize, static_cast<uint32_t>(p.bytes.size()));
-    block.insert(block.end(), p.bytes.begin(), p.bytes.end());
-    place(sampleCount + i, block, "pattern " + p.name);
+    c.patterns.push_back({static_cast<uint8_t>(p.rows), p.bytes});
   }
-  for (size_t i = 0; i < sampleCount; ++i) {
-    const SampleDef& d = t.samples[i];
-    std::vector<uint8_t> block(mf::kSampleHeaderSize);
-    Put16(block, mf::kSampleLength, static_cast<uint32_t>(d.data.size()));
-    Put16(block, mf::kSampleLoopStart, d.loopStart);
-    Put16(block, mf::kSampleLoopLength, d.loopLength);
-    Put16(block, mf::kSampleRateC4, d.rateC4);
-    for (int8_t v : d.data) block.push_back(static_cast<uint8_t>(v));
-    place(i, block, "sample " + d.name);
+  for (const auto& order : t.orders) {
+    auto& entries = c.orders.emplace_back();
+    for (const OrderEntry& e : order) entries.push_back({e.pattern, e.transpose});
   }
-  Put16(m, mf::kLength, static_cast<uint32_t>(m.size()));
+  const WrittenModule written = WriteModule(c);
+
+  std::ostringstream s;
+  s << "header, directory and " << t.orders.size() << " orders: " << written.tablesSize
+    << " bytes\n";
+  for (const ModuleBlock& block : written.blocks) {
+    if (block.kind == ModuleBlock::Kind::Pattern) {
+      s << "pattern " << t.patterns[block.index].name;
+    } else {
+      s << "sample " << t.samples[block.index].name;
+    }
+    s << " at " << block.offset << ": " << block.size << " bytes\n";
+  }
   summary = s.str();
-  return m;
+  return written.bytes;
 }
 
 }  // namespace

@@ -31,11 +31,12 @@
 #include <vector>
 
 #include "assets/screens.h"
+#include "host/picture/font.h"
+#include "host/picture/png_writer.h"
+#include "host/picture/text_page.h"
+#include "host/picture/text_renderer.h"
 #include "screen/uncrunch.h"
 #include "tools/cruncher/art_reader.h"
-#include "tools/preview/png_writer.h"
-#include "tools/preview/psf_font.h"
-#include "tools/preview/text_picture.h"
 
 namespace {
 
@@ -97,6 +98,19 @@ void PutCells(std::vector<uint8_t>& text, int row, const std::vector<uint8_t>& c
   std::copy_n(cells.begin(), std::min(cells.size(), text.size() - at), text.begin() + at);
 }
 
+// The preview draws only what a VGA in mode 3 shows: an 8x16 font with all 256 characters.
+host::picture::VgaFont LoadFont(const std::string& path) {
+  host::picture::VgaFont font = host::picture::VgaFont::Load(path);
+  if (font.Height() != 16) {
+    throw std::runtime_error(path + ": font is 8x" + std::to_string(font.Height()) + ", not 8x16");
+  }
+  if (!font.Unmapped().empty()) {
+    throw std::runtime_error(path + ": font has no glyph for CP437 code " +
+                             std::to_string(font.Unmapped().front()));
+  }
+  return font;
+}
+
 int Usage() {
   std::cerr << "usage: quorvelin_preview -o OUT.png [--rows FIRST-LAST] [--blink-hidden] "
                "[--eight-dots] [--font FILE] [--scale N]\n"
@@ -108,9 +122,9 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string output, fontPath = tools::kDefaultFont;
+  std::string output, fontPath = host::picture::VgaFont::DefaultPath();
   int first = 1, last = 25, scale = 1;
-  tools::TextPictureOptions options;
+  host::picture::TextPageOptions options;
   std::vector<uint8_t> text(kBufferRows * kRowBytes, 0);
   bool anyLayer = false;
   try {
@@ -177,10 +191,12 @@ int main(int argc, char** argv) {
       }
     }
     if (output.empty() || !anyLayer) return Usage();
-    const tools::PsfFont font = tools::PsfFont::Load(fontPath);
+    const host::picture::VgaTextRenderer renderer(LoadFont(fontPath));
     const auto rows = std::span<const uint8_t>(text).subspan(Offset(first, 1));
-    tools::WritePng(
-        output, tools::Scale(tools::DrawTextPicture(rows, last - first + 1, font, options), scale));
+    const host::picture::Image page =
+        host::picture::DrawTextPage(rows, last - first + 1, renderer, options);
+    host::picture::WritePng(output, host::picture::Scale(page, scale),
+                            host::picture::PngPacking::Small);
   } catch (const std::exception& e) {
     std::cerr << "quorvelin_preview: error: " << e.what() << "\n";
     return 1;

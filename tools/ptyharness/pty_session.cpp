@@ -250,4 +250,23 @@ std::chrono::microseconds PtySession::CpuTime() const {
   return std::chrono::microseconds((utime + stime) * 1'000'000 / ticks);
 }
 
+void PtySession::SignalForeground(int signal) {
+  const pid_t group = tcgetpgrp(master_);
+  if (group > 0) kill(-group, signal);
+}
+
+std::vector<std::string> UnderJobControl(const std::vector<std::string>& command) {
+  std::vector<std::string> shell = {
+      "bash",
+      "--norc",
+      "--noprofile",
+      "-c",
+      "set -m; \"$@\"; status=$?; "
+      "if [ $status -ge 128 ] && jobs %1 >/dev/null 2>&1; then echo \"[job stopped]\"; "
+      "read -r line; fg >/dev/null; status=$?; fi; echo \"[job ended $status]\"; exit $status",
+      "job-shell"};
+  shell.insert(shell.end(), command.begin(), command.end());
+  return shell;
+}
+
 }  // namespace tools::ptyharness

@@ -50,6 +50,8 @@ class PtySession {
   void Type(std::string_view bytes);
   void Resize(int columns, int rows);
   void Signal(int signal);
+  // To the terminal's foreground process group, as the terminal's own signal keys send them.
+  void SignalForeground(int signal);
   // Closes the terminal: the command's session gets SIGHUP and reads see the end.
   void HangUp();
 
@@ -87,6 +89,12 @@ class PtySession {
   std::optional<int> exitCode_;
   rusage usage_{};
 };
+
+// `command` as a shell with job control runs it from its prompt (bash with `set -m`): in a
+// process group of its own in the foreground. When the job stops, the shell prints
+// "[job stopped]" and reads a line from the terminal; the line continues the job in the
+// foreground (fg). When the job has ended the shell prints "[job ended N]" and exits with N.
+std::vector<std::string> UnderJobControl(const std::vector<std::string>& command);
 
 // Two terminal settings are the same for a user: modes, control characters and speeds.
 bool SameSettings(const termios& a, const termios& b);

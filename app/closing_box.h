@@ -1,0 +1,31 @@
+#pragma once
+// The closing box once the file is saved: where to upload it (the board's name, number and guest
+// password from the settings) or, in door mode, that the board has it and under which name; then
+// Esc for the main menu or any other key to leave.
+
+#include <string_view>
+
+#include "app/modules.h"
+#include "app/resources.h"
+#include "app/settings.h"
+
+namespace app {
+
+class ClosingBox {
+ public:
+  ClosingBox(Modules& modules, const Settings& settings);
+
+  // True when Esc takes the applicant back to the main menu (the box slid out); false for any
+  // other key, when the program is to end. `fileName` is the name the file was written as.
+  bool ShowClosingBox(std::string_view fileName);
+
+ private:
+  void DrawClosingBoxSettings();
+  // Door mode: the board has the file already; the box names it instead of asking for an upload.
+  void DrawClosingBoxDoor(std::string_view fileName);
+
+  Modules& m_;
+  const Settings& settings_;
+};
+
+}  // namespace app

@@ -1,0 +1,28 @@
+#pragma once
+// The exit screen: the logo faded in, the credits rising letter by letter into their frame, a
+// white flash, and the cursor left below the picture as DOS gets the screen back.
+
+#include <string_view>
+
+#include "app/modules.h"
+#include "app/resources.h"
+
+namespace app {
+
+// Three credits, "/" at character positions 25 and 50.
+inline constexpr std::string_view CreditsLine =
+    "   Code: Vesk Marrow    /   Art: Ilsa Quentry    /  Music: Oren Tamblyn ";
+
+class ExitScreen {
+ public:
+  ExitScreen(Modules& modules);
+
+  void ShowExitScreen();
+  // Each character of `text` rises from row 25 to row 17, from column 5 on.
+  void AnimateCredits(std::string_view text);
+
+ private:
+  Modules& m_;
+};
+
+}  // namespace app

@@ -1,0 +1,23 @@
+#pragma once
+// The run-time library's input/output error: ends the program with a report and the error number
+// as exit code.
+
+#include <stdexcept>
+#include <string>
+
+namespace app {
+
+class RunTimeError : public std::runtime_error {
+ public:
+  // `unsaved`: the bytes of the file that could not be written, for the user to save by hand.
+  RunTimeError(int code, const std::string& report, std::string unsaved = {})
+      : std::runtime_error(report), code_(code), unsaved_(std::move(unsaved)) {}
+  int Code() const { return code_; }
+  const std::string& Unsaved() const { return unsaved_; }
+
+ private:
+  int code_;
+  std::string unsaved_;
+};
+
+}  // namespace app

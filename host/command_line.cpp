@@ -1,0 +1,390 @@
+#include "host/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
+#include "app/quorvelin.h"
+#include "host/window/window_host.h"
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBadOptions = app::kSettingsErrorExitCode;
+
+constexpr const char* kDescription =
+    "Quorvelin - apply for membership of the Quorvelin BBS group.\n"
+    "Choose a position, fill in the form, press F10 and upload the file it writes.";
+
+// The exit codes, as --help and the README list them.
+constexpr const char* kFooter =
+    "Settings come from built-in defaults, then a TOML file (--config, else ./quorvelin.toml,\n"
+    "else $XDG_CONFIG_HOME/quorvelin/config.toml) with the keys board_name, board_number and\n"
+    "guest_password, then QUORVELIN_BOARD_NAME, QUORVELIN_BOARD_NUMBER and\n"
+    "QUORVELIN_GUEST_PASSWORD, then the flags.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    orderly end (a door also when the caller's time or the idle limit ran out)\n"
+    "  1    not enough disk space (start-up halt)\n"
+    "  2    bad options or settings, or no terminal to run in (standard input is not one)\n"
+    "  3    the application file could not be written: path not found\n"
+    "  4    the application file could not be written: too many open files\n"
+    "  5    the application file could not be written: access denied\n"
+    "  69   --window: no display, or the window cannot be opened\n"
+    "  101  the application file could not be written: disk write error\n"
+    "  129  hang-up (SIGHUP); for a door also the caller's lost carrier\n"
+    "  130  SIGINT\n"
+    "  131  SIGQUIT\n"
+    "  143  SIGTERM\n"
+    "  150  the application file could not be written: write protected\n"
+    "  (128+n after signal n; 3, 4, 5, 101 and 150 are the DOS error numbers)";
+
+static_assert(window::kNoWindowExitCode == 69, "the help text lists the code");
+
+// A validator whose message is all the user sees after the option's name.
+CLI::Validator Rule(std::function<std::string(const std::string&)> check) {
+  return CLI::Validator([check = std::move(check)](std::string& value) { return check(value); },
+                        "");
+}
+
+CLI::Validator ExistingFile() {
+  return Rule([](const std::string& value) -> std::string {
+    std::error_code ec;
+    const auto status = fs::status(value, ec);
+    if (!fs::exists(status)) return value + ": no such file";
+    if (fs::is_directory(status)) return value + " is a directory, not a file";
+    return {};
+  });
+}
+
+CLI::Validator ExistingDirectory() {
+  return Rule([](const std::string& value) -> std::string {
+    std::error_code ec;
+    const auto status = fs::status(value, ec);
+    if (!fs::exists(status)) return value + ": no such directory";
+    if (!fs::is_directory(status)) return value + " is not a directory";
+    return {};
+  });
+}
+
+CLI::Validator WholeNumber(uint32_t low, uint32_t high, const char* unit) {
+  return Rule([=](const std::string& value) -> std::string {
+    uint32_t n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec == std::errc() && end == value.data() + value.size() && n >= low && n <= high) {
+      return {};
+    }
+    return "'" + value + "' is not a whole number of " + unit + " from " + std::to_string(low) +
+           " to " + std::to_string(high);
+  });
+}
+
+CLI::Validator Minutes() {
+  return Rule([](const std::string& value) -> std::string {
+    char* end = nullptr;
+    const double minutes = std::strtod(value.c_str(), &end);
+    if (!value.empty() && end == value.c_str() + value.size() && std::isfinite(minutes) &&
+        minutes >= 0) {
+      return {};
+    }
+    return "'" + value + "' is not a number of minutes, 0 or more (fractions allowed)";
+  });
+}
+
+// Which front end an option belongs to; Any: all of them.
+enum class Belongs { Any, Terminal, TerminalOrWindow, TerminalOrHeadless, Window, Headless, Door };
+
+struct Membership {
+  const char* option;
+  Belongs belongs;
+};
+
+const Membership kMembership[] = {
+    // Also how a scripted run prints an application it could not save.
+    {"--charset", Belongs::TerminalOrHeadless},
+    {"--colours", Belongs::Terminal},
+    {"--mouse", Belongs::TerminalOrWindow},
+    {"--window", Belongs::Window},
+    {"--square-pixels", Belongs::Window},
+    {"--smooth", Belongs::Window},
+    {"--fullscreen", Belongs::Window},
+    {"--screenshot-dir", Belongs::Window},
+    {"--font", Belongs::Window},
+    {"--headless", Belongs::Headless},
+    {"--keys", Belongs::Headless},
+    {"--script", Belongs::Headless},
+    {"--dump-file", Belongs::Headless},
+    {"--dump-at-exit", Belongs::Headless},
+    {"--key-interval", Belongs::Headless},
+    {"--door", Belongs::Door},
+    {"--idle-minutes", Belongs::Door},
+    {"--time-limit", Belongs::Door},
+    {"--stdio", Belongs::Door},
+};
+
+bool Fits(Belongs belongs, FrontEnd frontEnd) {
+  switch (belongs) {
+    case Belongs::Any:
+      return true;
+    case Belongs::Terminal:
+      return frontEnd == FrontEnd::Terminal;
+    case Belongs::TerminalOrWindow:
+      return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Window;
+    case Belongs::TerminalOrHeadless:
+      return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Headless;
+    case Belongs::Window:
+      return frontEnd == FrontEnd::Window;
+    case Belongs::Headless:
+      return frontEnd == FrontEnd::Headless;
+    case Belongs::Door:
+      return frontEnd == FrontEnd::Door;
+  }
+  return false;
+}
+
+// The option that chooses the front end an option belongs to, as the user would add it.
+const char* Chooser(Belongs belongs) {
+  switch (belongs) {
+    case Belongs::Window:
+      return "--window";
+    case Belongs::Headless:
+      return "--headless";
+    case Belongs::Door:
+      return "--door DROPFILE";
+    default:
+      return "";  // the terminal needs no option
+  }
+}
+
+const char* Purpose(Belongs belongs) {
+  switch (belongs) {
+    case Belongs::Any:
+      return "every front end";
+    case Belongs::Terminal:
+      return "the terminal front end";
+    case Belongs::TerminalOrWindow:
+      return "the terminal and the window";
+    case Belongs::TerminalOrHeadless:
+      return "the terminal and scripted runs";
+    case Belongs::Window:
+      return "the window (--window)";
+    case Belongs::Headless:
+      return "scripted runs (--headless)";
+    case Belongs::Door:
+      return "the door (--door)";
+  }
+  return "";
+}
+
+const char* Name(FrontEnd frontEnd) {
+  switch (frontEnd) {
+    case FrontEnd::Terminal:
+      return "the terminal";
+    case FrontEnd::Window:
+      return "--window";
+    case FrontEnd::Headless:
+      return "--headless";
+    case FrontEnd::Door:
+      return "--door";
+  }
+  return "";
+}
+
+// The front end the given options choose, or the refusal of options that cannot go together.
+std::optional<std::string> ChooseFrontEnd(const CLI::App& cli, CommandLine& line) {
+  std::vector<std::pair<const char*, FrontEnd>> chosen;
+  if (cli.count("--window")) chosen.emplace_back("--window", FrontEnd::Window);
+  if (cli.count("--headless")) chosen.emplace_back("--headless", FrontEnd::Headless);
+  if (cli.count("--door")) chosen.emplace_back("--door", FrontEnd::Door);
+  if (chosen.size() > 1) {
+    return std::string(chosen[0].first) + " and " + chosen[1].first +
+           " cannot go together: each chooses where the program runs";
+  }
+  if (!chosen.empty()) {
+    line.frontEnd = chosen[0].second;
+  } else if (cli.count("--keys") || cli.count("--script")) {
+    line.frontEnd = FrontEnd::Headless;  // a script is only typed on the virtual clock
+  }
+  for (const Membership& m : kMembership) {
+    if (!cli.count(m.option) || Fits(m.belongs, line.frontEnd)) continue;
+    if (line.frontEnd == FrontEnd::Terminal) {
+      return std::string(m.option) + " goes with " + Chooser(m.belongs) + "; add that or leave " +
+             m.option + " out";
+    }
+    return std::string(m.option) + " cannot go with " + Name(line.frontEnd) + ": it is for " +
+           Purpose(m.belongs);
+  }
+  if (line.frontEnd == FrontEnd::Door && line.launch.sound) {
+    return "--sound cannot go with --door: a door has no sound";
+  }
+  return std::nullopt;
+}
+
+// CLI11's refusal, reworded to name the option and what it allows.
+std::string Explain(const CLI::ParseError& error, const CLI::App& cli) {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+    std::string text;
+    for (const std::string& arg : cli.remaining()) {
+      if (!text.empty()) text += "; ";
+      if (arg.rfind("-", 0) == 0) {
+        text += "unknown option " + arg.substr(0, arg.find('='));
+      } else {
+        text += "unexpected argument '" + arg + "': quorvelin takes only options";
+      }
+    }
+    return (text.empty() ? what : text) + " (quorvelin --help lists the options)";
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&error)) {
+    // "--a excludes --b"
+    if (const size_t at = what.find(" excludes "); at != std::string::npos) {
+      return what.substr(0, at) + " and " + what.substr(at + 10) + " cannot go together";
+    }
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+    // "--name: 1 required NAME missing", or too many values for a flag ("--window=x").
+    if (const size_t at = what.find(':'); at != std::string::npos && what.rfind("-", 0) == 0) {
+      const std::string option = what.substr(0, at);
+      const CLI::Option* o = cli.get_option_no_throw(option);
+      if (o && o->get_type_size() == 0) return option + " is a flag and takes no value";
+      return option + " needs a value" +
+             (o && !o->get_type_name().empty() ? " (" + o->get_type_name() + ")" : "");
+    }
+  }
+  return what;
+}
+
+}  // namespace
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::string_view version) {
+  CommandLine line;
+  CLI::App cli{kDescription, "quorvelin"};
+  cli.set_version_flag("--version", "quorvelin " + std::string(version));
+  cli.footer(kFooter);
+
+  app::AddOptions(cli, line.launch);
+
+  auto* mouse = cli.add_flag("--mouse", line.mouse,
+                             "In the terminal, report the mouse to the program (off by default: "
+                             "the terminal keeps its own selection); the window always has it");
+  auto* noMouse = cli.add_flag("--no-mouse", line.noMouse,
+                               "No mouse driver at all, in the terminal or the window");
+  mouse->excludes(noMouse);
+  noMouse->excludes(mouse);
+  cli.add_option("--save-dir", line.saveDir,
+                 "Directory the application file is saved in (default: the current one)")
+      ->type_name("DIR");
+
+  std::string charset = "utf8", colours;
+  auto* terminalGroup = cli.add_option_group("Terminal", "The terminal front end (the default)");
+  terminalGroup
+      ->add_option("--charset", charset,
+                   "Characters as utf8 or as raw cp437 bytes (also for the text of an unsaved "
+                   "application after a scripted run)")
+      ->type_name("utf8|cp437")
+      ->check(Rule([](const std::string& v) -> std::string {
+        if (v == "utf8" || v == "cp437") return {};
+        return "'" + v + "' is not a character set: use utf8 or cp437";
+      }));
+  terminalGroup
+      ->add_option("--colours,--colors", colours,
+                   "Colour mode: truecolor, 256, 16 or mono (default: from COLORTERM, TERM and "
+                   "NO_COLOR)")
+      ->type_name("MODE")
+      ->check(Rule([](const std::string& v) -> std::string {
+        if (terminal::ParseColourMode(v)) return {};
+        return "'" + v + "' is not a colour mode: use truecolor, 256, 16 or mono";
+      }));
+
+  bool window = false;
+  auto* windowGroup = cli.add_option_group("Window", "The SDL2 window front end");
+  windowGroup->add_flag("--window", window, "Show the program in a window, as a VGA monitor did");
+  windowGroup->add_flag("--square-pixels", line.squarePixels,
+                        "Show 720x400 with square pixels, not 4:3");
+  windowGroup->add_flag("--smooth", line.smooth, "Smooth scaling instead of whole pixels");
+  windowGroup->add_flag("--fullscreen", line.fullscreen, "Start in fullscreen (Alt-Enter toggles)");
+  windowGroup
+      ->add_option("--screenshot-dir", line.screenshotDir,
+                   "Where Print Screen or Ctrl-Alt-P writes PNG screenshots")
+      ->type_name("DIR")
+      ->check(ExistingDirectory());
+  windowGroup
+      ->add_option("--font", line.fontFile, "PSF font to draw with (default: console-data's 8x16)")
+      ->type_name("FILE")
+      ->check(ExistingFile());
+
+  bool headless = false;
+  auto* headlessGroup = cli.add_option_group("Headless", "Scripted runs on a virtual clock");
+  headlessGroup->add_flag("--headless", headless,
+                          "Run without a screen on a virtual clock, typing the scripted keys");
+  headlessGroup->add_option("--keys", line.keys, "Script text to type (see --help-script)")
+      ->type_name("TEXT");
+  headlessGroup->add_option("--script", line.scriptFile, "File with the script to type")
+      ->type_name("FILE")
+      ->check(ExistingFile());
+  headlessGroup
+      ->add_option("--dump-file", line.dumpFile, "Write screen dumps here instead of stdout")
+      ->type_name("FILE");
+  headlessGroup->add_flag("--dump-at-exit", line.dumpAtExit,
+                          "Dump the screen when the program ends");
+  headlessGroup
+      ->add_option("--key-interval", line.keyIntervalMs,
+                   "Virtual milliseconds between keys, 1 to 60000 (default 40)")
+      ->type_name("MS")
+      ->check(WholeNumber(1, 60000, "milliseconds"));
+  headlessGroup->add_flag("--help-script", line.scriptHelp, "Explain the script syntax and exit");
+
+  auto* doorGroup =
+      cli.add_option_group("Door", "A BBS door: one caller, the file saved on the board");
+  doorGroup
+      ->add_option("--door", line.doorFile,
+                   "Run as a door for the caller of this drop file (DOOR32.SYS or DOOR.SYS)")
+      ->type_name("DROPFILE");
+  doorGroup
+      ->add_option("--idle-minutes", line.idleMinutes,
+                   "Door: end the session after this long without a key (default 5; 0: never)")
+      ->type_name("MINUTES")
+      ->check(Minutes());
+  doorGroup
+      ->add_option_function<double>(
+          "--time-limit", [&line](double v) { line.timeLimitMinutes = v; },
+          "Door: at most this many minutes, even when the drop file allows more")
+      ->type_name("MINUTES")
+      ->check(Minutes());
+  doorGroup->add_flag("--stdio", line.doorStdio,
+                      "Door: the caller is on standard I/O whatever the drop file's comm type");
+
+  CommandLineResult result;
+  try {
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+    cli.parse(reversed);
+  } catch (const CLI::Success& success) {
+    std::ostringstream out, err;
+    result.exitCode = cli.exit(success, out, err);
+    result.out = out.str();
+    result.error = err.str();
+    return result;
+  } catch (const CLI::ParseError& error) {
+    result.exitCode = kBadOptions;
+    result.error = "quorvelin: " + Explain(error, cli) + "\n";
+    return result;
+  }
+  if (auto error = ChooseFrontEnd(cli, line)) {
+    result.exitCode = kBadOptions;
+    result.error = "quorvelin: " + *error + "\n";
+    return result;
+  }
+  if (charset == "cp437") line.charset = terminal::Charset::Cp437;
+  if (!colours.empty()) line.colours = terminal::ParseColourMode(colours);
+  result.commandLine = std::move(line);
+  return result;
+}
+
+}  // namespace host

@@ -1,0 +1,351 @@
+// The quorvelin executable's command line, run as a user would: every refused option or setting
+// ends at once with exit code 2 and a message naming the option; the terminal front end refuses a
+// standard input that is not a terminal; the window refuses to run without a display and ends
+// with 128 + n after a signal; --mouse switches the terminal's mouse reports on; and the README
+// lists the same options and exit codes as --help.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/host/command_line/process.h"
+#include "tests/support/temp_directory.h"
+#include "tests/host/terminal/vterm_screen.h"
+#include "tools/ptyharness/pty_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using cli_test::Finished;
+using cli_test::ProcessOptions;
+
+using test_support::TempDirectory;
+
+// No settings from the developer's own environment or config directory.
+ProcessOptions Clean(const TempDirectory& dir) {
+  ProcessOptions o;
+  o.directory = dir.Path().string();
+  o.setEnvironment = {{"XDG_CONFIG_HOME", dir.Path().string()}, {"SDL_AUDIODRIVER", "dummy"}};
+  o.unsetEnvironment = {"QUORVELIN_BOARD_NAME", "QUORVELIN_BOARD_NUMBER",
+                        "QUORVELIN_GUEST_PASSWORD"};
+  return o;
+}
+
+Finished Quorvelin(std::vector<std::string> args, const ProcessOptions& options) {
+  args.insert(args.begin(), QUORVELIN);
+  return cli_test::Run(args, options);
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) s += (s.empty() ? "" : " ") + a;
+  return s;
+}
+
+struct Refusal {
+  std::vector<std::string> args;
+  std::vector<std::string> says;  // every one of these is in the message
+};
+
+void ExpectRefused(const std::vector<Refusal>& cases, const ProcessOptions& options) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    const Finished run = Quorvelin(c.args, options);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    // One line, from the program, naming what is wrong.
+    EXPECT_EQ(run.err.rfind("quorvelin: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (const auto& text : c.says) EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+  }
+}
+
+TEST(CommandLine, BadOptionsAndValuesExit2NamingTheOptionAndWhatItAllows) {
+  TempDirectory dir;
+  ExpectRefused(
+      {
+          {{"--bogus"}, {"unknown option --bogus", "--help"}},
+          {{"--bogus=3"}, {"unknown option --bogus"}},
+          {{"extra"}, {"'extra'", "only options"}},
+          {{"--charset", "latin1"}, {"--charset", "latin1", "utf8", "cp437"}},
+          {{"--colours", "8"}, {"--colours", "truecolor, 256, 16 or mono"}},
+          {{"--colors", "8"}, {"--colours", "'8'"}},
+          {{"--headless", "--key-interval", "0"}, {"--key-interval", "1 to 60000"}},
+          {{"--headless", "--key-interval", "fast"}, {"--key-interval", "'fast'"}},
+          {{"--door", "X", "--idle-minutes", "-1"}, {"--idle-minutes", "0 or more"}},
+          {{"--door", "X", "--time-limit", "soon"}, {"--time-limit", "'soon'", "minutes"}},
+          {{"--window", "--font", "nowhere.psf"}, {"--font", "nowhere.psf", "no such file"}},
+          {{"--window", "--font", "."}, {"--font", "is a directory"}},
+          {{"--window", "--screenshot-dir", "nowhere"}, {"--screenshot-dir", "no such directory"}},
+          {{"--headless", "--script", "nowhere.txt"}, {"--script", "no such file"}},
+          {{"--board-name"}, {"--board-name needs a value", "NAME"}},
+          {{"--no-sound", "--board-number", "555-1234"}, {"--board-number", "(AAA)-NNN-NNNN"}},
+          {{"--guest-password", "guest"}, {"--guest-password", "9 capital letters"}},
+          {{"--board-name", "A name far too long for the box"}, {"--board-name", "1 to 19"}},
+          {{"--save-dir", "nowhere"}, {"nowhere"}},
+          {{"--config", "nowhere.toml"}, {"nowhere.toml", "no such file"}},
+      },
+      Clean(dir));
+}
+
+TEST(CommandLine, SettingsFromTheEnvironmentAndTheConfigFileAreRefusedWithTheirSource) {
+  TempDirectory dir;
+  ProcessOptions options = Clean(dir);
+  options.setEnvironment.emplace_back("QUORVELIN_GUEST_PASSWORD", "short");
+  ExpectRefused({{{"--headless"}, {"QUORVELIN_GUEST_PASSWORD", "9 capital letters"}}}, options);
+
+  std::ofstream(dir.Path() / "quorvelin.toml") << "board_name = \"Lumetra\"\ncolour = \"blue\"\n";
+  ExpectRefused({{{"--headless"}, {"quorvelin.toml", "unknown setting 'colour'"}}}, Clean(dir));
+}
+
+TEST(CommandLine, AConfigDirectoryIsNamedAsADirectory) {
+  TempDirectory dir;
+  fs::create_directory(dir.Path() / "settings");
+  ExpectRefused({{{"--config", "settings"}, {"settings", "is a directory"}}}, Clean(dir));
+  const Finished run = Quorvelin({"--config", "settings"}, Clean(dir));
+  EXPECT_EQ(run.err.find("no such file"), std::string::npos) << run.err;
+}
+
+TEST(CommandLine, OptionsThatCannotGoTogetherAreRefused) {
+  TempDirectory dir;
+  ExpectRefused(
+      {
+          // Two front ends at once.
+          {{"--window", "--headless"}, {"--window and --headless cannot go together"}},
+          {{"--window", "--door", "X"}, {"--window and --door"}},
+          {{"--headless", "--door", "X"}, {"--headless and --door"}},
+          {{"--door", "X", "--keys", "<Esc>"}, {"--keys cannot go with --door"}},
+          {{"--window", "--script", "s.txt"}, {"--script"}},
+          // An option of one front end with another.
+          {{"--door", "X", "--charset", "cp437"}, {"--charset cannot go with --door"}},
+          {{"--window", "--colours", "16"}, {"--colours cannot go with --window", "terminal"}},
+          {{"--headless", "--fullscreen"}, {"--fullscreen cannot go with --headless", "--window"}},
+          {{"--headless", "--mouse"}, {"--mouse cannot go with --headless"}},
+          {{"--window", "--idle-minutes", "3"}, {"--idle-minutes cannot go with --window"}},
+          {{"--door", "X", "--dump-at-exit"}, {"--dump-at-exit cannot go with --door"}},
+          // Options of another front end without it: the terminal would ignore them.
+          {{"--fullscreen"}, {"--fullscreen goes with --window"}},
+          {{"--smooth"}, {"--smooth goes with --window"}},
+          {{"--stdio"}, {"--stdio goes with --door"}},
+          {{"--time-limit", "5"}, {"--time-limit goes with --door"}},
+          {{"--dump-at-exit"}, {"--dump-at-exit goes with --headless"}},
+          // Contradictions.
+          {{"--sound", "--no-sound"}, {"--sound and --no-sound cannot go together"}},
+          {{"--mouse", "--no-mouse"}, {"--mouse and --no-mouse cannot go together"}},
+          {{"--door", "X", "--sound"}, {"--sound cannot go with --door"}},
+      },
+      Clean(dir));
+}
+
+TEST(CommandLine, AScriptAloneRunsHeadlessAndTheWindowTakesTheMouseFlag) {
+  TempDirectory dir;
+  // The option errors above are not false alarms: these combinations run.
+  const Finished keys = Quorvelin({"--no-sound", "--keys", "<Esc><Esc>"}, Clean(dir));
+  EXPECT_EQ(keys.exitCode, 0) << keys.err;
+  ProcessOptions noDisplay = Clean(dir);
+  noDisplay.unsetEnvironment.insert(noDisplay.unsetEnvironment.end(),
+                                    {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+  const Finished window = Quorvelin({"--window", "--mouse", "--smooth"}, noDisplay);
+  EXPECT_EQ(window.exitCode, 69) << window.err;  // past the options, stopped by the display
+}
+
+TEST(TerminalFrontEnd, StandardInputThatIsNotATerminalIsRefusedNamingTheOtherWays) {
+  TempDirectory dir;
+  ProcessOptions options = Clean(dir);
+  options.input = "\n";
+  const Finished run = Quorvelin({}, options);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_EQ(run.out, "");  // nothing for a terminal: no escape sequences, no console lines
+  for (const char* text : {"standard input is not a terminal", "--headless --script", "--door"}) {
+    EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+  }
+  // The front ends that do not read the keyboard from standard input do not ask for one.
+  const Finished headless = Quorvelin({"--no-sound", "--keys", "<Esc><Esc>"}, options);
+  EXPECT_EQ(headless.exitCode, 0) << headless.err;
+}
+
+// A display number with no X server behind it.
+std::string FreeDisplay() {
+  for (int n = 97; n < 200; ++n) {
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+        !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+      return ":" + std::to_string(n);
+    }
+  }
+  return ":199";
+}
+
+TEST(WindowFrontEnd, WithoutADisplayItFailsAtOnceWithExit69) {
+  TempDirectory dir;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> set;
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {"no DISPLAY or WAYLAND_DISPLAY", {}, {"DISPLAY", "WAYLAND_DISPLAY", "--window"}},
+      {"DISPLAY with nothing there", {{"DISPLAY", FreeDisplay()}}, {"cannot open the display"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessOptions options = Clean(dir);
+    options.unsetEnvironment.insert(options.unsetEnvironment.end(),
+                                    {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    for (const auto& v : c.set) options.setEnvironment.push_back(v);
+    // A run that went on invisibly would meet this timeout instead of ending.
+    const Finished run = Quorvelin({"--window", "--no-sound"}, options);
+    ASSERT_TRUE(run.exitCode) << "still running without a display";
+    EXPECT_EQ(*run.exitCode, 69) << run.err;
+    for (const auto& text : c.says) EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+  }
+}
+
+// An X server of our own for one test, stopped (by its process id) at the end.
+class Xvfb {
+ public:
+  Xvfb() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0) return;
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+            "1024x768x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    // Xvfb writes its display number once it accepts clients.
+    std::string number;
+    char c;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(WindowFrontEnd, ASignalEndsTheWindowWith128PlusItsNumber) {
+  Xvfb x;
+  if (x.Display().empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+  TempDirectory dir;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    ProcessOptions options = Clean(dir);
+    options.setEnvironment.emplace_back("DISPLAY", x.Display());
+    options.unsetEnvironment.insert(options.unsetEnvironment.end(),
+                                    {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    cli_test::Process window({QUORVELIN, "--window", "--no-sound"}, options);
+    // The window is up once X knows it by its title.
+    const Finished found = cli_test::Run(
+        {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quorvelin$"}, options, 20s);
+    ASSERT_EQ(found.exitCode, 0) << "no window appeared: " << found.err;
+    window.Signal(signal);
+    EXPECT_EQ(window.WaitExit(20s), 128 + signal) << window.Err();
+  }
+}
+
+TEST(TerminalFrontEnd, TheMouseIsReportedOnlyWithDashDashMouse) {
+  for (bool mouse : {false, true}) {
+    SCOPED_TRACE(mouse ? "--mouse" : "no --mouse");
+    TempDirectory dir;
+    tools::ptyharness::PtyOptions options;
+    options.directory = dir.Path().string();
+    options.setEnvironment = {{"TERM", "xterm-256color"}, {"XDG_CONFIG_HOME", dir.Path().string()}};
+    options.unsetEnvironment = {"COLORTERM", "NO_COLOR"};
+    std::vector<std::string> command = {QUORVELIN, "--no-sound"};
+    if (mouse) command.push_back("--mouse");
+    tools::ptyharness::PtySession pty(command, options);
+    ASSERT_TRUE(pty.WaitFor(
+        [](std::string_view out) {
+          terminal_test::VtermScreen vt(80, 25);
+          vt.Feed(out);
+          for (int y = 0; y < 25; ++y) {
+            if (vt.RowText(y).find("Reviewer") != std::string::npos) return true;
+          }
+          return false;
+        },
+        10s));
+    // Any-motion tracking (1003) with SGR reports (1006).
+    const bool reported = pty.Output().find("\x1b[?1003h") != std::string::npos &&
+                          pty.Output().find("\x1b[?1006h") != std::string::npos;
+    EXPECT_EQ(reported, mouse);
+    pty.Signal(SIGTERM);
+    EXPECT_EQ(pty.WaitExit(10s), 128 + SIGTERM);
+  }
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The text of a README section, from its heading to the next heading of the same level.
+std::string Section(const std::string& readme, const std::string& heading) {
+  const size_t start = readme.find("\n" + heading + "\n");
+  if (start == std::string::npos) return {};
+  const size_t end = readme.find("\n## ", start + heading.size() + 2);
+  return readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::set<std::string> Matches(const std::string& text, const std::regex& pattern) {
+  std::set<std::string> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
+       it != std::sregex_iterator(); ++it) {
+    found.insert((*it)[1].str());
+  }
+  return found;
+}
+
+TEST(CommandLine, TheReadmeListsTheOptionsAndExitCodesOfDashDashHelp) {
+  TempDirectory dir;
+  const Finished help = Quorvelin({"--help"}, Clean(dir));
+  ASSERT_EQ(help.exitCode, 0);
+  const std::string readme = ReadFile(README);
+  const std::string running = Section(readme, "## Running it");
+  ASSERT_FALSE(running.empty()) << "README has no 'Running it' section";
+  const std::string codes = Section(running, "### Exit codes");
+  ASSERT_FALSE(codes.empty()) << "README has no 'Exit codes' table under 'Running it'";
+
+  // Options: each long option --help shows, against each `--option` in the section's tables.
+  const std::string helpOptions = help.out.substr(0, help.out.find("Exit codes:"));
+  const std::regex option("(?:^|[ ,`])(--[a-z][a-z0-9-]*)");
+  std::set<std::string> inHelp = Matches(helpOptions, option);
+  std::set<std::string> inReadme =
+      Matches(running.substr(0, running.find("### Exit codes")), option);
+  EXPECT_EQ(inReadme, inHelp);
+
+  // Exit codes: the numbers at the start of the help's list, and the README table's first column.
+  const std::string helpCodes = help.out.substr(help.out.find("Exit codes:"));
+  const std::set<std::string> codesInHelp = Matches(helpCodes, std::regex("\n  ([0-9]+) "));
+  const std::set<std::string> codesInReadme = Matches(codes, std::regex("\n\\| ([0-9]+) \\|"));
+  EXPECT_GE(codesInHelp.size(), 10u) << helpCodes;
+  EXPECT_EQ(codesInReadme, codesInHelp);
+}
+
+}  // namespace
