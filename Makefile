@@ -61,3 +61,54 @@ bench: setup-test
 
 format:
 	find app screen input env assets pc host tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+# ---- The web page (host/web) ---------------------------------------------------------------------
+# make web: the static site in build-web/site (index.html, quorvelin.js, quorvelin.wasm), built
+# with Debian's Emscripten; the build tools it runs come from a native build beside it.
+# make web-serve: serves it on 127.0.0.1:$(PORT). make test-web: its tests in headless Chromium,
+# also run by make test (skipped with a message when Emscripten, Chromium or Node.js is missing).
+# make bench-web: its figures beside a static page and js-dos (from the npm registry, installed
+# into $(WEB_BUILD)/bench), also run by make bench.
+WEB_BUILD ?= build-web
+PORT      ?= 8080
+WEB_ENV   := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-serve test-web setup-web web-site bench-web
+
+setup-web:
+	@tools/setup.sh web
+
+web: setup-web web-site
+
+web-site:
+	@cmake -S . -B $(WEB_BUILD)/native -G Ninja -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(WEB_BUILD)/native -j $(JOBS) --target quorvelin_cruncher quorvelin_modbuild >/dev/null
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD)/wasm -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORVELIN_NATIVE_TOOLS=$(abspath $(WEB_BUILD))/native -DQUORVELIN_WERROR=$(WERROR) \
+	  -DQUORVELIN_WEB_SITE=$(abspath $(WEB_BUILD))/site >$(WEB_BUILD)/configure.log 2>&1 || \
+	  { cat $(WEB_BUILD)/configure.log; exit 1; }
+	@$(WEB_ENV) cmake --build $(WEB_BUILD)/wasm -j $(JOBS)
+	@echo "The site is in $(WEB_BUILD)/site"
+
+web-serve: web
+	node host/web/serve.js $(WEB_BUILD)/site $(PORT)
+
+test-web:
+	@if ! command -v emcc >/dev/null || ! command -v node >/dev/null || \
+	    ! { command -v chromium >/dev/null || command -v chromium-browser >/dev/null; }; then \
+	  echo "test-web: skipped: needs emscripten, nodejs and chromium (tools/setup.sh test installs them)"; \
+	else \
+	  $(MAKE) --no-print-directory web-site && node tests/host/web/run.js $(WEB_BUILD)/site; \
+	fi
+
+test: test-web
+
+bench-web: setup-test web-site
+	@[ -d $(WEB_BUILD)/bench/node_modules/js-dos ] || { mkdir -p $(WEB_BUILD)/bench && \
+	  cd $(WEB_BUILD)/bench && echo '{"private":true}' > package.json && \
+	  npm install --no-audit --no-fund --silent js-dos@8.4.1 emulators@8.4.2 || \
+	  echo "bench-web: js-dos could not be installed; its figures are left out"; }
+	node bench/web/bench.js $(WEB_BUILD)/site $(WEB_BUILD)/bench/node_modules
+
+bench: bench-web
+# ---- end of the web page -------------------------------------------------------------------------

@@ -162,6 +162,12 @@ uint16_t Dos::RenameNew(std::string_view from, std::string_view to) {
 }
 
 uint16_t Dos::Move(std::string_view from, std::string_view to, bool replace) {
+  const uint16_t error = MoveFile(from, to, replace);
+  if (error == dos_error::kNone && hooks_.renamed) hooks_.renamed(to);
+  return error;
+}
+
+uint16_t Dos::MoveFile(std::string_view from, std::string_view to, bool replace) {
   if (uint16_t e = Injected(DosOperation::Rename, to)) return e;
   auto a = Resolve(from), b = Resolve(to);
   if (!a || !b) {

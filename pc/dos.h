@@ -38,6 +38,8 @@ struct DosHooks {
   // Close the name the handle was created with); a non-zero result fails the operation with
   // that error number without touching the host.
   std::function<uint16_t(DosOperation, std::string_view name)> fault{};
+  // Called after a rename has succeeded, with the target name: a finished file is in place.
+  std::function<void(std::string_view name)> renamed{};
 };
 
 class Dos {
@@ -91,6 +93,7 @@ class Dos {
   uint16_t RefuseReadOnly(std::string_view what, std::string_view name);
   uint16_t Open(std::string_view name, int& handle, bool exclusive);
   uint16_t Move(std::string_view from, std::string_view to, bool replace);
+  uint16_t MoveFile(std::string_view from, std::string_view to, bool replace);  // Move, unobserved
   // The fault hook's answer for this operation, 0 when none is set or it lets it through.
   uint16_t Injected(DosOperation operation, std::string_view name);
   std::optional<std::filesystem::path> Resolve(std::string_view name) const;

@@ -2,6 +2,7 @@
 # Installs the Debian packages the build needs, when they are missing.
 #   tools/setup.sh run   - what building and running the program needs
 #   tools/setup.sh test  - that, plus what the tests, fuzzers, benchmarks and CI's checks need
+#   tools/setup.sh web   - what building the web page needs
 set -eu
 mode=${1:-run}
 
@@ -16,8 +17,15 @@ run_packages="cmake ninja-build g++ libcli11-dev libsdl2-dev libtomlplusplus-dev
 # bench/.  xdotool: drives the window in its tests.  debootstrap: tools/fresh_machine_check.sh.
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool debootstrap"
 
+# ---- the web page (make web, make test-web) ----
+# emscripten: compiles the program for the browser.  nodejs: runs Emscripten's tools, the page's
+# test server and its tests.  chromium: the headless browser the tests drive.
+web_packages="emscripten nodejs chromium"
+# ---- end of the web page ----
+
 packages=$run_packages
 [ "$mode" = test ] && packages="$packages $test_packages"
+case $mode in test | web) packages="$packages $web_packages" ;; esac
 
 missing=""
 for p in $packages; do

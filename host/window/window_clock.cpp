@@ -43,7 +43,12 @@ void WindowClock::WaitUntil(pc::Nanos deadline, bool wakeOnInput) {
       lateWake_.Clear();
       return;
     }
-    if (now >= deadline) return;
+    if (now >= deadline) {
+      // Presenting the frame is the host's time, not the program's: a wait that ends at a
+      // retrace's start must not return after its 64 us are over.
+      lateWake_.Woke(deadline, Now());
+      return;
+    }
     const pc::Nanos wake = std::min(deadline, pacer_.NextLook(now));
     lateWake_.Sleep(Now(), wake);  // presenting may have taken a while
     input = port_.Wait(wake == pc::kForever ? wake : wake + lateWake_.Lag()) || input;

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/temp_directory.h"
 
@@ -106,6 +108,25 @@ TEST_F(DosTest, RenameNewNeverReplaces) {
   ASSERT_EQ(dos.RenameNew("A.TMP", "A.AP1"), 0);
   EXPECT_EQ(Read("A.AP1"), "mine");
   EXPECT_FALSE(dos.Exists("A.TMP"));
+}
+
+// The renamed hook names a file only once it is in place: a refused or failed rename is silent.
+TEST_F(DosTest, RenamedHookNamesOnlyRenamesThatSucceeded) {
+  std::vector<std::string> renamed;
+  pc::Dos dos(dir, {.fault =
+                        [](pc::DosOperation, std::string_view name) {
+                          return name == "C.APP" ? pc::dos_error::kWriteProtected : uint16_t{0};
+                        },
+                    .renamed = [&](std::string_view name) { renamed.emplace_back(name); }});
+  std::ofstream(dir / "A.APP") << "theirs";
+  for (const char* name : {"A.TMP", "B.TMP", "C.TMP"}) std::ofstream(dir / name) << "mine";
+  EXPECT_EQ(dos.RenameNew("A.TMP", "A.APP"), pc::dos_error::kFileExists);
+  EXPECT_NE(dos.Rename("MISSING.TMP", "M.APP"), 0);
+  EXPECT_EQ(dos.Rename("C.TMP", "C.APP"), pc::dos_error::kWriteProtected);
+  EXPECT_EQ(renamed, std::vector<std::string>{});
+  ASSERT_EQ(dos.RenameNew("A.TMP", "A.AP1"), 0);
+  ASSERT_EQ(dos.Rename("B.TMP", "A.APP"), 0);
+  EXPECT_EQ(renamed, (std::vector<std::string>{"A.AP1", "A.APP"}));
 }
 
 }  // namespace

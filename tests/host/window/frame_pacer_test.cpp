@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "host/pacing/late_wake.h"
 #include "host/window/window_clock.h"
 #include "pc/machine.h"
 
@@ -36,7 +37,8 @@ class SimulatedHost : public host::window::WindowPort {
       sleptUntilInput = until == pc::kForever;
       throw pc::Shutdown("simulation over", 0);
     }
-    now = std::max(now, until);
+    // A loaded host wakes `lateness` after the deadline it was given.
+    if (until > now) now = until + lateness;
     return false;
   }
   void Present(const pc::Picture& picture) override {
@@ -46,6 +48,7 @@ class SimulatedHost : public host::window::WindowPort {
   }
 
   Nanos now = 0;
+  Nanos lateness = 0;
   Nanos limit = 10 * kSecond;
   Nanos presentCost = 0;  // host time a present takes (a slow X server)
   std::multimap<Nanos, std::function<void()>> events;
@@ -154,17 +157,26 @@ void ScrollStep(pc::Machine& machine, int y) {
   machine.Out(0x3C0, 0x08);
 }
 
-TEST_F(FramePacerTest, SmoothScrollGlidesOneScanLinePerFrameWithoutJumps) {
+class LateHostTest : public FramePacerTest, public testing::WithParamInterface<Nanos> {};
+
+// With the host waking late (beyond the 64 us retrace, up to a few milliseconds) as well as on
+// time: no retrace is lost, so the glide keeps one scan line per frame and its designed length;
+// machine time trails the host's meanwhile and catches up when a key ends a wait.
+TEST_P(LateHostTest, SmoothScrollGlidesOneScanLinePerFrameWithoutJumps) {
+  host.lateness = GetParam();
   machine.Con().TextMode(3);
   Crtc(0x0A, 0x20);
   for (int row = 0; row < 40; ++row) Put(0, row, static_cast<uint8_t>('A' + row % 26), 0x07);
-  Run([&] {
-    machine.WaitForInput();  // the first frame, unscrolled
-  });
+  Run([&] { machine.Con().Delay(50); });  // the first frame, unscrolled
   host.presented.clear();
+  const Nanos start = host.now;
+  Nanos glideEnd = 0;
+  host.events.emplace(5 * kSecond, [&] { machine.Keys().Push({'x', 0x2D}); });
   Run([&] {
     for (int y = 1; y <= 112; ++y) ScrollStep(machine, y);
+    glideEnd = host.now;
     machine.WaitForInput();
+    EXPECT_EQ(clock.Now(), host.now) << "caught up on the key";
   });
   ASSERT_FALSE(host.presented.empty());
   int previous = 0;
@@ -182,7 +194,16 @@ TEST_F(FramePacerTest, SmoothScrollGlidesOneScanLinePerFrameWithoutJumps) {
     previousFrame = p.frame;
   }
   EXPECT_EQ(previous, 112);
+  // 112 frames of machine time, within two frames; the host's time is later by the lag.
+  EXPECT_LE(glideEnd - start, 114 * FrameTiming::kFrame + host::pacing::kMaxLag);
 }
+
+INSTANTIATE_TEST_SUITE_P(HostWakeUps, LateHostTest, testing::Values(0, 200'000, pc::kMillisecond),
+                         [](const auto& info) {
+                           return info.param == 0
+                                      ? std::string("OnTime")
+                                      : "Late" + std::to_string(info.param / 1000) + "us";
+                         });
 
 // Presenting takes 5 ms of the program's waits, as under a software X server: the glide still
 // gains one scan line each display frame, and steps timed by 5 ms delays still take 5 ms each.

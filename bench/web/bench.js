@@ -1,0 +1,170 @@
+// The web page's figures in headless Chromium, each beside its references measured in the same
+// run on the same machine: a static page showing a 720x400 canvas, and (when it is installed) the
+// js-dos player running a small DOS program that waits for a key the way ours does, busy-polling
+// the retrace port and the keyboard. Every page comes from 127.0.0.1, gzipped, into a fresh
+// browser; each figure is the median of RUNS runs.
+//   node bench/web/bench.js SITE_DIRECTORY [JSDOS_NODE_MODULES]
+// BENCH_IDLE_SECONDS (default 10) sets how long the idle CPU share is measured, BENCH_RUNS (5)
+// how many runs.
+"use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { execFileSync } = require("child_process");
+const { Browser } = require("../../tests/host/web/cdp.js");
+const { serve } = require("../../host/web/serve.js");
+
+const idleSeconds = Number(process.env.BENCH_IDLE_SECONDS || 10);
+const runs = Number(process.env.BENCH_RUNS || 5);
+const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
+
+const kStaticPage = `<!doctype html><html><body style="margin:0;background:#000">
+<canvas id="c" width="720" height="400"></canvas><script>
+const c = document.getElementById("c").getContext("2d");
+c.fillStyle = "#0000aa"; c.fillRect(0, 0, 720, 400);
+window.benchFirstFrame = performance.now();
+</script></body></html>`;
+
+// A DOS program that waits for a key as the program does: until the retrace begins, then asks
+// the BIOS whether a key is there (INT 16h AH=01h), and round again; a key ends it.
+//   wait: mov dx,3DAh / poll: in al,dx / test al,8 / jz poll / mov ah,1 / int 16h / jz wait / ret
+const kWaitCom = Buffer.from([0xba, 0xda, 0x03, 0xec, 0xa8, 0x08, 0x74, 0xfb, 0xb4, 0x01, 0xcd,
+                              0x16, 0x74, 0xf2, 0xc3]);
+
+// The js-dos page and its bundle (a zip with .jsdos/dosbox.conf and the program), made with
+// Python's zipfile.
+function jsDosSite(modules, dir) {
+  const dist = path.join(modules, "js-dos", "dist");
+  fs.cpSync(dist, dir, { recursive: true });
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-jsdos-"));
+  fs.mkdirSync(path.join(work, ".jsdos"));
+  fs.writeFileSync(path.join(work, "WAIT.COM"), kWaitCom);
+  fs.writeFileSync(path.join(work, ".jsdos", "dosbox.conf"),
+                   "[cpu]\ncycles=auto\n[autoexec]\nmount c .\nc:\nWAIT.COM\n");
+  execFileSync("python3", ["-c", `
+import sys, zipfile, os
+with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
+    for name in ["WAIT.COM", ".jsdos/dosbox.conf"]:
+        z.write(os.path.join(sys.argv[1], name), name)
+`, work, path.join(dir, "wait.jsdos")]);
+  fs.rmSync(work, { recursive: true, force: true });
+  fs.writeFileSync(path.join(dir, "index.html"), `<!doctype html><html><head>
+<link rel="stylesheet" href="js-dos.css"><script src="js-dos.js"></script></head>
+<body style="margin:0"><div id="dos" style="width:720px;height:400px"></div><script>
+window.benchFirstFrame = null;
+Dos(document.getElementById("dos"), {
+  url: "wait.jsdos", pathPrefix: "emulators/", autoStart: true, noCloud: true,
+  onEvent: (event, ci) => {
+    if (event !== "ci-ready") return;
+    ci.events().onFrame(() => { if (window.benchFirstFrame === null) window.benchFirstFrame = performance.now(); });
+  },
+});
+</script></body></html>`);
+}
+
+// CPU ticks and PSS (KiB) of the browser's processes: the process group Browser.launch made.
+function groupUsage(pgid) {
+  let ticks = 0, pss = 0;
+  for (const pid of fs.readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      if (Number(fields[2]) !== pgid) continue;  // field 5, the process group
+      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] || 0);
+    } catch (e) {
+      // the process ended meanwhile
+    }
+  }
+  return { ticks, pss };
+}
+
+async function measure(url, ready) {
+  const browser = await Browser.launch();
+  try {
+    const page = await browser.newPage();
+    await page.send("Network.enable");
+    let transferred = 0;
+    browser.listeners.push((m) => {
+      if (m.sessionId === page.sessionId && m.method === "Network.loadingFinished") {
+        transferred += m.params.encodedDataLength;
+      }
+    });
+    await page.goto(url);
+    const firstFrame = await page.waitFor(ready, "the first frame", 30000);
+    // Let the intros' last fades settle (our page: until it has not woken for a second), then
+    // the idle share over the window.
+    await new Promise((r) => setTimeout(r, 4000));
+    if (await page.evaluate("!!window.quorvelinPage")) {
+      for (let last = -1, now; (now = await page.evaluate("quorvelinPage.sleeps")) !== last;) {
+        last = now;
+        await new Promise((r) => setTimeout(r, 1000));
+      }
+    }
+    const before = groupUsage(browser.child.pid);
+    const start = process.hrtime.bigint();
+    await new Promise((r) => setTimeout(r, idleSeconds * 1000));
+    const after = groupUsage(browser.child.pid);
+    const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+    const cpu = ((after.ticks - before.ticks) / ticksPerSecond / seconds) * 100;
+    return { transferred, firstFrame, cpu, pssMiB: after.pss / 1024 };
+  } finally {
+    await browser.close();
+  }
+}
+
+const median = (values) => {
+  const s = [...values].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+async function main() {
+  const site = path.resolve(process.argv[2] || "build-web/site");
+  const modules = process.argv[3] && path.resolve(process.argv[3]);
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-bench-"));
+  fs.writeFileSync(path.join(work, "static.html"), kStaticPage);
+  const pages = [
+    ["Quorvelin page, main menu", "ours", "?sound=no",
+     "quorvelinText().includes('Which Position') && quorvelinPage.firstFrameAt"],
+    ["static 720x400 canvas", "static", "static.html", "window.benchFirstFrame"],
+  ];
+  const servers = { ours: await serve({ root: site, compress: true }),
+                    static: await serve({ root: work, compress: true }) };
+  if (modules && fs.existsSync(path.join(modules, "js-dos"))) {
+    const dir = path.join(work, "jsdos");
+    jsDosSite(modules, dir);
+    servers.jsdos = await serve({ root: dir, compress: true });
+    pages.push(["js-dos 8, DOS program polling for a key", "jsdos", "", "window.benchFirstFrame"]);
+  } else {
+    console.error("bench: js-dos is not installed; its column is left out");
+  }
+  const rows = [];
+  try {
+    for (const [name, server, query, ready] of pages) {
+      const results = [];
+      for (let i = 0; i < runs; i++) {
+        results.push(await measure(`http://127.0.0.1:${servers[server].address().port}/${query}`, ready));
+      }
+      rows.push({ name, transferredKB: median(results.map((r) => r.transferred)) / 1000,
+                  firstFrameMs: median(results.map((r) => r.firstFrame)),
+                  cpuPercent: median(results.map((r) => r.cpu)),
+                  pssMiB: median(results.map((r) => r.pssMiB)) });
+    }
+  } finally {
+    for (const s of Object.values(servers)) s.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  console.log(`| Page (medians of ${runs}, idle over ${idleSeconds} s) | gzip transfer | first frame | ` +
+              "idle CPU, whole browser | PSS, whole browser |");
+  console.log("| --- | --- | --- | --- | --- |");
+  for (const r of rows) {
+    console.log(`| ${r.name} | ${r.transferredKB.toFixed(1)} KB | ${r.firstFrameMs.toFixed(0)} ms | ` +
+                `${r.cpuPercent.toFixed(2)} % | ${r.pssMiB.toFixed(0)} MiB |`);
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

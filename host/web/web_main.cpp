@@ -1,0 +1,156 @@
+// The program on a web page: the page (web_library.js, index.html) calls main with the site's
+// quorvelin.toml and the address's parameters, then delivers keys, mouse and audio requests
+// through the quorvelin_* exports below while the program waits.
+//
+//   main(argc, argv): argv[1] is "-" (the site has no quorvelin.toml) or the file's path on the
+//   program's file system; the rest are the address's parameters as "name=value".
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/quorvelin.h"
+#include "host/web/web_audio.h"
+#include "host/web/web_files.h"
+#include "host/web/web_input.h"
+#include "host/web/web_page.h"
+#include "host/web/web_port.h"
+#include "host/web/web_screen.h"
+#include "host/web/web_settings.h"
+#include "host/window/window_layout.h"
+
+namespace {
+
+// Where the program's drive is, on the page's in-memory file system.
+constexpr const char* kDrive = "/drive";
+constexpr const char* kSiteDirectory = "/site";
+
+// Everything one page runs: the machine on the window front end's clock, with the page as its
+// screen, keyboard, mouse and sound card.
+struct WebHost {
+  explicit WebHost(const app::Settings& settings)
+      : port(screen, [this] { files.Offer(); }),
+        clock(port),
+        machine(clock, MachineOptionsForPage(*this)),
+        input(machine, true),
+        audio(machine),
+        files(machine.DosServices()),
+        settings(settings) {
+    clock.Attach(machine);
+  }
+
+  static pc::MachineOptions MachineOptionsForPage(WebHost& host) {
+    pc::MachineOptions options;
+    options.directory = kDrive;
+    // Called only while the program runs, when every member is constructed.
+    options.hooks.dos.renamed = [&host](std::string_view name) { host.files.Renamed(name); };
+    return options;
+  }
+
+  host::web::WebScreen screen;
+  host::web::WebPort port;
+  host::window::WindowClock clock;
+  pc::Machine machine;
+  host::web::WebInput input;
+  host::web::WebAudioOutput audio;
+  host::web::WebFiles files;
+  app::Settings settings;
+};
+
+std::optional<std::string> ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int quorvelin_key(WebHost* host, const char* code, const char* key, int shift,
+                                       int ctrl, int alt) {
+  const bool taken = host->input.KeyDown({code, key, shift != 0, ctrl != 0, alt != 0});
+  if (taken) host->port.InputDelivered();
+  return taken;
+}
+
+EMSCRIPTEN_KEEPALIVE int quorvelin_mouse_motion(WebHost* host, double dx, double dy,
+                                                double shownWidth, double shownHeight) {
+  const bool moved = host->input.Motion(dx, dy, shownWidth, shownHeight);
+  if (moved) host->port.InputDelivered();
+  return moved;
+}
+
+EMSCRIPTEN_KEEPALIVE int quorvelin_mouse_buttons(WebHost* host, unsigned buttons) {
+  const bool changed = host->input.Buttons(buttons);
+  if (changed) host->port.InputDelivered();
+  return changed;
+}
+
+EMSCRIPTEN_KEEPALIVE void quorvelin_focus_lost(WebHost* host) {
+  if (host->input.FocusLost()) host->port.InputDelivered();
+}
+
+// Whether keys wait in the BIOS buffer, not yet read by the program.
+EMSCRIPTEN_KEEPALIVE int quorvelin_keys_waiting(WebHost* host) {
+  return host->machine.Keys().Empty() ? 0 : 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const float* quorvelin_audio_render(WebHost* host, int count) {
+  return host->audio.Render(static_cast<size_t>(count > 0 ? count : 0));
+}
+
+// The window front end's layout for a frame in a box of the page: x, y, width, height,
+// prescaleX, prescaleY, linear into `out`.
+EMSCRIPTEN_KEEPALIVE void quorvelin_layout(int boxWidth, int boxHeight, int frameWidth,
+                                           int frameHeight, int aspect43, int* out) {
+  const auto l = host::window::ComputeLayout(boxWidth, boxHeight, frameWidth, frameHeight,
+                                             aspect43 != 0, false);
+  const int values[] = {l.x, l.y, l.width, l.height, l.prescaleX, l.prescaleY, l.linear ? 1 : 0};
+  std::copy(std::begin(values), std::end(values), out);
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  std::optional<std::string> configFile;
+  if (argc > 1 && std::string(argv[1]) != "-") configFile = ReadWhole(argv[1]);
+  std::vector<std::string> parameters(argv + std::min(argc, 2), argv + argc);
+
+  std::error_code ec;
+  std::filesystem::create_directories(kSiteDirectory, ec);
+  std::filesystem::create_directories(kDrive, ec);
+  // The settings reader names the file as it finds it: "config file quorvelin.toml".
+  if (chdir(kSiteDirectory) != 0) return 1;
+  host::web::PageSettings settings;
+  if (auto error = host::web::ResolvePageSettings(configFile, parameters, "", settings)) {
+    quorvelin_message(("quorvelin: " + *error).c_str());
+    return app::kSettingsErrorExitCode;
+  }
+  quorvelin_set_submit_url(settings.submitUrl.c_str());
+
+  // On the heap: the machine's memory is larger than the page's stack.
+  auto host = std::make_unique<WebHost>(settings.board);
+  quorvelin_attach(host.get());
+  int exitCode = 0;
+  try {
+    const app::RunResult result = app::RunQuorvelin(host->machine, host->settings);
+    if (!result.report.empty()) quorvelin_message(result.report.c_str());
+    exitCode = result.exitCode;
+  } catch (const pc::Shutdown& shutdown) {
+    exitCode = shutdown.ExitCode();
+  }
+  quorvelin_attach(nullptr);
+  host.reset();
+  // After its first wait, main no longer returns to the page's caller (the stack was suspended
+  // and resumed), so the end is reported explicitly.
+  emscripten_force_exit(exitCode);
+  return exitCode;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What the program asks of the page (web_library.js). Strings are UTF-8 unless said otherwise;
+// pointers are into the program's memory and valid only during the call.
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+// Hands control to the browser for `ms` milliseconds (negative: until input), or until the page
+// delivers input. The program's stack is suspended meanwhile (Asyncify).
+void quorvelin_wait(double ms);
+// Draws a frame: `width` x `height` pixels of 4 bytes R, G, B, A, rows top to bottom, and the
+// screen's characters as 25 lines of text for the page's text view.
+void quorvelin_present(const uint8_t* rgba, int width, int height, const char* text);
+// The program wrote its application file: the DOS name (ASCII) and the file's exact bytes.
+void quorvelin_file_written(const char* name, const uint8_t* bytes, size_t length);
+// The URL the site's settings name for sending the application file to; empty: none.
+void quorvelin_set_submit_url(const char* url);
+// A message the program prints for the user (a bad setting, a run-time error report).
+void quorvelin_message(const char* message);
+// The host object the page passes back to every quorvelin_* export.
+void quorvelin_attach(void* host);
+// Web Audio: whether the browser has it; start unsigned 8-bit mono output at `rate` Hz (the page
+// then asks quorvelin_audio_render for blocks); stop it.
+int quorvelin_audio_available();
+int quorvelin_audio_open(uint32_t rate);
+void quorvelin_audio_close();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The board settings of a page: the site's quorvelin.toml beside index.html (the program's keys,
+// plus the page's own submit_url), then the page address's parameters board-name, board-number,
+// guest-password and sound=yes|no. Checked by the program's own rules, with its messages.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+
+namespace host::web {
+
+struct PageSettings {
+  app::Settings board;
+  std::string submitUrl;  // where the application file is also sent; empty: nowhere
+};
+
+// `configFile`: the site's quorvelin.toml as fetched, nullopt when the site has none; it is
+// written to `directory` for the program's settings reader, without the page's own key.
+// `parameters`: the address's parameters as "name=value", decoded; other names are the site's
+// own and left alone. Returns the error text when a value is bad.
+std::optional<std::string> ResolvePageSettings(const std::optional<std::string>& configFile,
+                                               const std::vector<std::string>& parameters,
+                                               const std::filesystem::path& directory,
+                                               PageSettings& out);
+
+}  // namespace host::web

@@ -1,0 +1,294 @@
+// The web page's tests in headless Chromium: node tests/host/web/run.js SITE_DIRECTORY [TEST_NAME...]
+// Each test opens the page from a local server, types with real key events and looks at what
+// the page shows: the canvas against the window front end's screenshots, the downloaded and the
+// sent application file against the golden files, the settings' messages, the audio.
+"use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { Browser, findChromium } = require("./cdp.js");
+const { decodePng } = require("./png.js");
+const { serve } = require("../../../host/web/serve.js");
+
+const repo = path.resolve(__dirname, "../../..");
+const golden = (name) => fs.readFileSync(path.join(repo, "tests/app/golden", name));
+
+// The main menu to the closing box, as the headless golden test types it (tests/app), in steps:
+// each step's keys, then the text the screen shows once the program has taken them.
+const kLongAnswer =
+    "Runs the Nodeworks BBS, 3 nodes, area (555), affils Quorvelin and Nullspace!";
+const kPpeCoder = {
+  file: "QV-PPE.APP",
+  steps: [
+    ["5", "QUORVELIN PPE CODER SIGN-UP"],
+    ["Script Kid<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>2<Enter>" +
+     "<Enter><Enter>a year<Enter>Who's Online, a voting booth<Enter>" + kLongAnswer, kLongAnswer],
+    ["<F10>", "Abbreviation"],
+    ["   <Enter>", "Abbreviation"],
+    ["<Enter>", "Abbreviation"],
+    ["qv<Enter>", null],  // the file is written: the page offers it
+  ],
+};
+
+async function open(context, query = "", overrides = new Map()) {
+  context.overrides.clear();
+  for (const [k, v] of overrides) context.overrides.set(k, v);
+  const page = await context.browser.newPage();
+  context.pages.push(page);
+  await page.goto(context.url + query);
+  return page;
+}
+
+const screenHas = (page, text) =>
+  page.waitFor(`quorvelinText().includes(${JSON.stringify(text)})`, "the screen to show " + text);
+
+// Types one key at a time once the program has read the one before, as a person would.
+async function typeKeys(page, script) {
+  for (let i = 0; i < script.length;) {
+    let key = script[i];
+    if (key === "<") key = script.slice(i + 1, script.indexOf(">", i));
+    await page.waitFor("!quorvelinPage.keysWaiting()", "the program to read its keys");
+    await page.press(key);
+    i += key.length === 1 && script[i] !== "<" ? 1 : key.length + 2;
+  }
+}
+
+async function typeApplication(page, application) {
+  await screenHas(page, "Which Position");
+  for (const [keys, shows] of application.steps) {
+    await typeKeys(page, keys);
+    if (shows) await screenHas(page, shows);
+  }
+  await page.waitFor("quorvelinPage.file && quorvelinPage.file.name", "the application file");
+}
+
+// Pixels of the canvas's frame that differ from the PNG's, or -1 for a frame of another size.
+async function framePixelsDiffer(page, pngFile) {
+  const png = decodePng(fs.readFileSync(pngFile));
+  await page.evaluate(`window.expectedFrame = Uint8Array.from(atob(${
+      JSON.stringify(png.rgba.toString("base64"))}), (c) => c.charCodeAt(0)); 0`);
+  return `(() => {
+    const f = quorvelinPage.frameCanvas;
+    if (f.width !== ${png.width} || f.height !== ${png.height}) return -1;
+    const d = f.getContext("2d").getImageData(0, 0, f.width, f.height).data;
+    let differ = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      if (d[i] !== expectedFrame[i] || d[i + 1] !== expectedFrame[i + 1] ||
+          d[i + 2] !== expectedFrame[i + 2]) differ++;
+    }
+    return differ;
+  })()`;
+}
+
+async function expectFrame(page, pngName) {
+  const expression = await framePixelsDiffer(page, path.join(repo, "docs", pngName));
+  try {
+    await page.waitFor(`${expression} === 0`, "the canvas to match " + pngName, 8000);
+  } catch (e) {
+    throw new Error(`the canvas differs from ${pngName} in ${await page.evaluate(expression)} pixels`);
+  }
+}
+
+const tests = {
+  async "the main menu is pixel-identical to the window's screenshot"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await expectFrame(page, "window-menu.png");
+  },
+
+  async "a form is pixel-identical to the window's screenshot"(context) {
+    // As the screenshot was taken: Enter answers the sound question (yes), and the form's
+    // bottom line shows the music playing.
+    const page = await open(context, "");
+    await screenHas(page, "Sound");
+    await typeKeys(page, "<Enter>");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "1");
+    await screenHas(page, "Handle");
+    await typeKeys(page, "Night Owl<Enter>Jane Doe<Enter>23");
+    await screenHas(page, "Jane Doe");
+    await expectFrame(page, "window-form.png");
+  },
+
+  async "Ctrl-S and Esc reach the program: the sound panel opens and glides away"(context) {
+    const page = await open(context, "");
+    await screenHas(page, "Sound");
+    await typeKeys(page, "<Enter>");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "1");
+    await screenHas(page, "CTRL-S For Sound Panel");
+    await typeKeys(page, "<Ctrl-S>");
+    await screenHas(page, "Sound Is Currently");
+    await typeKeys(page, "<Escape>");
+    await page.waitFor("!quorvelinText().includes('Sound Is Currently')", "the panel to glide away");
+  },
+
+  async "a page waiting for a key has no timer running"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    // Once the intro has settled the program waits for input with no deadline: no frames, no
+    // wake-ups until a key arrives.
+    await page.waitFor("quorvelinPage.sleepingMs === -1", "a wait without a deadline");
+    const frames = await page.evaluate("quorvelinPage.frames");
+    await typeKeys(page, "<Right>");
+    await page.waitFor(`quorvelinPage.frames > ${frames}`, "the key to change the picture");
+  },
+
+  async "a whole application typed with key events downloads the golden file"(context) {
+    const page = await open(context, "?sound=no");
+    await typeApplication(page, kPpeCoder);
+    const line = await page.evaluate("document.getElementById('line').textContent");
+    if (!line.includes(kPpeCoder.file)) throw new Error("the line under the canvas says: " + line);
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-downloads-"));
+    try {
+      await context.browser.send("Browser.setDownloadBehavior",
+                                 { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
+      const done = new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error("the download did not finish")), 10000);
+        context.browser.listeners.push((m) => {
+          if (m.method === "Browser.downloadProgress" && m.params.state === "completed") {
+            clearTimeout(timer);
+            resolve();
+          }
+        });
+      });
+      await page.evaluate("document.getElementById('download').click()");
+      await done;
+      const file = path.join(downloads, kPpeCoder.file);
+      if (!fs.existsSync(file)) {
+        throw new Error("downloaded as " + fs.readdirSync(downloads).join(", ") + ", not " + kPpeCoder.file);
+      }
+      if (!fs.readFileSync(file).equals(golden(kPpeCoder.file))) {
+        throw new Error("the downloaded file differs from tests/app/golden/" + kPpeCoder.file);
+      }
+    } finally {
+      fs.rmSync(downloads, { recursive: true, force: true });
+    }
+    // The closing box's key ends the program; the page keeps the file and says so.
+    await typeKeys(page, "x");
+    await page.waitFor("quorvelinPage.ended === 0", "the program to end with 0");
+    const after = await page.evaluate("document.getElementById('line').textContent");
+    if (!after.includes(kPpeCoder.file)) throw new Error("after the end the line says: " + after);
+  },
+
+  async "the submit-url receives the same bytes, and a failed send keeps the download"(context) {
+    for (const [status, says] of [[200, "The board received"], [500, "did not take"]]) {
+      let received = null;
+      context.onPost = (request, body) => {
+        received = { type: request.headers["content-type"] || "", body, url: request.url };
+        return [status, status === 200 ? "thanks" : "full"];
+      };
+      const page = await open(context, "?sound=no",
+                              new Map([["/quorvelin.toml", 'submit_url = "/board"\n']]));
+      await typeApplication(page, kPpeCoder);
+      await page.waitFor(`document.getElementById('line').textContent.includes(${JSON.stringify(says)})`,
+                         "the line to say " + says);
+      if (!received || received.url !== "/board") throw new Error("nothing was sent to /board");
+      const boundary = /boundary=(.+)$/.exec(received.type)?.[1];
+      if (!received.type.startsWith("multipart/form-data") || !boundary) {
+        throw new Error("sent as " + received.type);
+      }
+      const body = received.body;
+      const header = body.indexOf("\r\n\r\n");
+      const head = body.subarray(0, header).toString("latin1");
+      if (!/name="application"; filename="QV-PPE.APP"/.test(head)) {
+        throw new Error("the part is " + head);
+      }
+      const end = body.indexOf("\r\n--" + boundary, header);
+      if (!body.subarray(header + 4, end).equals(golden(kPpeCoder.file))) {
+        throw new Error("the board received other bytes than tests/app/golden/" + kPpeCoder.file);
+      }
+      if (!(await page.evaluate("!!document.getElementById('download')"))) {
+        throw new Error("no download offered after HTTP " + status);
+      }
+    }
+  },
+
+  async "a bad setting in the address or the site's file shows the program's message"(context) {
+    const cases = [
+      ["?board-number=123", null,
+       'quorvelin: BoardDialNumber "123" from --board-number must have the form (AAA)-NNN-NNNN ' +
+       "with digits for A and N, e.g. (555)-013-2718"],
+      ["?guest-password=quorvelin", null,
+       'quorvelin: GuestPassword "quorvelin" from --guest-password must be exactly 9 capital letters A to Z'],
+      ["?sound=maybe", null, 'quorvelin: sound "maybe" from the page address must be yes or no'],
+      ["", "board_name = 5\n",
+       "quorvelin: config file quorvelin.toml: board_name must be a string in double quotes"],
+      ["", 'submit_url = "javascript:alert(1)"\n',
+       'quorvelin: submit_url "javascript:alert(1)" from config file quorvelin.toml must be a ' +
+       "path on the site or an http:// or https:// address"],
+    ];
+    for (const [query, toml, message] of cases) {
+      const overrides = new Map(toml === null ? [] : [["/quorvelin.toml", toml]]);
+      const page = await open(context, query, overrides);
+      await page.waitFor("quorvelinPage.ended !== null", "the program to stop for " + (query || toml));
+      const line = await page.evaluate("document.getElementById('line').textContent");
+      if (line !== message) throw new Error(`for ${query || toml} the page says\n  ${line}\nnot\n  ${message}`);
+      const code = await page.evaluate("quorvelinPage.ended");
+      if (code !== 2) throw new Error("exit code " + code + " for " + (query || toml));
+    }
+  },
+
+  async "the address's settings reach the program"(context) {
+    const page = await open(context, "?sound=no&board-name=Night%20Desk");
+    await typeApplication(page, kPpeCoder);
+    const text = Buffer.from(await page.evaluate("Array.from(quorvelinPage.file.bytes)")).toString("latin1");
+    if (!text.includes("Night Desk") && !text.includes("NIGHT DESK")) {
+      throw new Error("the file does not name the board from the address");
+    }
+  },
+
+  async "answering the sound question with y starts audio that is not silent"(context) {
+    const page = await open(context, "");
+    await screenHas(page, "Sound");
+    await typeKeys(page, "y");
+    await page.waitFor("quorvelinPage.audioPeak > 0.05", "audible output from the worklet", 10000);
+  },
+};
+
+async function main() {
+  const site = path.resolve(process.argv[2] || "build-web/site");
+  const only = process.argv.slice(3);
+  if (!findChromium()) {
+    console.log("web tests: skipped: chromium is not installed (tools/setup.sh test installs it)");
+    return 0;
+  }
+  if (!fs.existsSync(path.join(site, "quorvelin.wasm"))) {
+    console.error("web tests: no site in " + site + " (make web builds it)");
+    return 1;
+  }
+  const context = { overrides: new Map(), pages: [], onPost: null };
+  const server = await serve({ root: site, overrides: context.overrides,
+                               onPost: (r, b) => (context.onPost ? context.onPost(r, b) : [404, ""]) });
+  context.url = `http://127.0.0.1:${server.address().port}/`;
+  context.browser = await Browser.launch(["--autoplay-policy=no-user-gesture-required"]);
+  let failed = 0;
+  try {
+    for (const [name, test] of Object.entries(tests)) {
+      if (only.length && !only.some((o) => name.includes(o))) continue;
+      const start = Date.now();
+      try {
+        await test(context);
+        console.log(`ok    ${name} (${Date.now() - start} ms)`);
+      } catch (e) {
+        failed++;
+        console.log(`FAIL  ${name}\n      ${String(e.message).replace(/\n/g, "\n      ")}`);
+      } finally {
+        for (const page of context.pages.splice(0)) {
+          await context.browser.send("Target.closeTarget", { targetId: page.targetId }).catch(() => {});
+        }
+        context.onPost = null;
+      }
+    }
+  } finally {
+    await context.browser.close();
+    server.close();
+  }
+  console.log(failed ? `web tests: ${failed} failed` : "web tests: all passed");
+  return failed ? 1 : 0;
+}
+
+main().then((code) => process.exit(code), (e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,138 @@
+// The page's settings: the site's quorvelin.toml with its submit_url, and the address's
+// parameters, checked with the program's rules and messages.
+
+#include "host/web/web_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PageSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quorvelin-web-settings-" +
+            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::optional<std::string> Resolve(std::optional<std::string> file,
+                                     std::vector<std::string> parameters) {
+    return host::web::ResolvePageSettings(file, parameters, dir_, settings_);
+  }
+  std::string Where() const { return "config file " + (dir_ / "quorvelin.toml").string(); }
+
+  fs::path dir_;
+  host::web::PageSettings settings_;
+};
+
+TEST_F(PageSettingsTest, WithoutFileOrParametersTheProgramsDefaultsApply) {
+  ASSERT_EQ(Resolve(std::nullopt, {}), std::nullopt);
+  const app::Settings defaults;
+  EXPECT_EQ(settings_.board.BoardName, defaults.BoardName);
+  EXPECT_EQ(settings_.board.BoardDialNumber, defaults.BoardDialNumber);
+  EXPECT_EQ(settings_.board.GuestPassword, defaults.GuestPassword);
+  EXPECT_EQ(settings_.board.SoundAnswer, std::nullopt);
+  EXPECT_EQ(settings_.submitUrl, "");
+}
+
+TEST_F(PageSettingsTest, TheAddressOverridesTheSitesFileAndOtherParametersAreLeftAlone) {
+  ASSERT_EQ(Resolve("board_name = \"From File\"\nguest_password = \"FILEPASSW\"\n",
+                    {"board-name=Night Desk", "utm_source=mail", "board-number=(555)-010-2020",
+                     "sound=no", "board-name"}),
+            "BoardName \"\" from --board-name must be 1 to 19 printable ASCII characters, not all "
+            "spaces (the closing box has room for 19)");
+  ASSERT_EQ(Resolve("board_name = \"From File\"\nguest_password = \"FILEPASSW\"\n",
+                    {"board-name=Night Desk", "utm_source=mail", "board-number=(555)-010-2020",
+                     "sound=no"}),
+            std::nullopt);
+  EXPECT_EQ(settings_.board.BoardName, "Night Desk");
+  EXPECT_EQ(settings_.board.BoardDialNumber, "(555)-010-2020");
+  EXPECT_EQ(settings_.board.GuestPassword, "FILEPASSW");
+  EXPECT_EQ(settings_.board.SoundAnswer, 'N');
+}
+
+TEST_F(PageSettingsTest, SoundIsYesOrNo) {
+  ASSERT_EQ(Resolve(std::nullopt, {"sound=yes"}), std::nullopt);
+  EXPECT_EQ(settings_.board.SoundAnswer, 'Y');
+  EXPECT_EQ(Resolve(std::nullopt, {"sound=1"}),
+            "sound \"1\" from the page address must be yes or no");
+}
+
+TEST_F(PageSettingsTest, BadValuesGiveTheProgramsMessagesAndLeaveTheSettingsAlone) {
+  settings_.board.BoardName = "untouched";
+  EXPECT_EQ(
+      Resolve(std::nullopt, {"guest-password=SHORT"}),
+      "GuestPassword \"SHORT\" from --guest-password must be exactly 9 capital letters A to Z");
+  EXPECT_EQ(Resolve("board_number = \"555-0101\"\n", {}),
+            "BoardDialNumber \"555-0101\" from " + Where() +
+                " must have the form (AAA)-NNN-NNNN with digits for A and N, e.g. (555)-013-2718");
+  EXPECT_EQ(Resolve("board_name = 5\n", {}),
+            Where() + ": board_name must be a string in double quotes");
+  EXPECT_EQ(Resolve("colour = \"red\"\n", {}),
+            Where() +
+                ": unknown setting 'colour' (the settings are board_name, board_number and "
+                "guest_password)");
+  EXPECT_EQ(settings_.board.BoardName, "untouched");
+}
+
+TEST_F(PageSettingsTest, ASubmitUrlOverSeveralLinesOrWithACommentLeavesNothingBehind) {
+  ASSERT_EQ(Resolve("submit_url = \"\"\"\n/upload\"\"\"\nboard_name = \"Night Desk\"\n", {}),
+            std::nullopt);
+  EXPECT_EQ(settings_.submitUrl, "/upload");
+  EXPECT_EQ(settings_.board.BoardName, "Night Desk");
+  EXPECT_EQ(Resolve("submit_url = \"/upload\"   # the board's form\nkey = 1\n", {}),
+            Where() +
+                ": unknown setting 'key' (the settings are board_name, "
+                "board_number and guest_password)");
+}
+
+TEST_F(PageSettingsTest, AFileThatDoesNotParseIsReportedWithItsLineAndColumn) {
+  const auto error = Resolve("board_name = \"Lumetra\"\n\nboard_number = (555\n", {});
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->rfind(Where() + ":3:", 0), 0u) << *error;
+}
+
+TEST_F(PageSettingsTest, TheSubmitUrlIsThePagesOwnKey) {
+  ASSERT_EQ(Resolve("board_name = \"Board One\"\nsubmit_url = \"/upload\"\n", {}), std::nullopt);
+  EXPECT_EQ(settings_.submitUrl, "/upload");
+  EXPECT_EQ(settings_.board.BoardName, "Board One");
+  // The program's reader never sees it.
+  std::ifstream in(dir_ / "quorvelin.toml");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find("submit_url"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("Board One"), std::string::npos) << text.str();
+}
+
+TEST_F(PageSettingsTest, TheSubmitUrlIsASitePathOrAnHttpAddress) {
+  for (const char* good : {"/upload", "https://board.example/apply", "http://127.0.0.1:9/x"}) {
+    EXPECT_EQ(Resolve(std::string("submit_url = \"") + good + "\"\n", {}), std::nullopt) << good;
+    EXPECT_EQ(settings_.submitUrl, good);
+  }
+  for (const char* bad :
+       {"javascript:alert(1)", "ftp://board.example/", "upload", "https://board.example/a b", ""}) {
+    EXPECT_EQ(Resolve(std::string("submit_url = \"") + bad + "\"\n", {}),
+              std::string("submit_url \"") + bad + "\" from " + Where() +
+                  " must be a path on the site or an http:// or https:// address")
+        << bad;
+  }
+  EXPECT_EQ(Resolve("submit_url = 1\n", {}),
+            Where() + ": submit_url must be a string in double quotes");
+}
+
+TEST_F(PageSettingsTest, AnEarlierRunsFileDoesNotLinger) {
+  ASSERT_EQ(Resolve("board_name = \"Old One\"\n", {}), std::nullopt);
+  ASSERT_EQ(Resolve(std::nullopt, {}), std::nullopt);
+  EXPECT_EQ(settings_.board.BoardName, app::Settings{}.BoardName);
+}
+
+}  // namespace
