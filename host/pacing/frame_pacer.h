@@ -50,6 +50,19 @@ class FramePacer {
   // After each TookDisplayStart: what that frame shows of the blink phases. Until it is told, the
   // pacer assumes none (no phase wake-ups).
   void Showing(Phases phases);
+  // Both looks in one: takes every snapshot due at `now` from `snapshot` (a pc::Picture()
+  // callable) and hands each frame formed to `present` (a void(pc::Picture) callable), which
+  // calls Showing for it.
+  template <typename Snapshot, typename Present>
+  void LookAt(pc::Nanos now, Snapshot&& snapshot, Present&& present) {
+    for (Look due = Due(now); due != Look::None; due = Due(now)) {
+      if (due == Look::AtRetrace) {
+        TookRetrace(now, snapshot());
+      } else {
+        present(TookDisplayStart(snapshot()));
+      }
+    }
+  }
   // The next moment something is due, or pc::kForever when nothing can change on screen before
   // the program runs again.
   pc::Nanos NextLook(pc::Nanos now) const;

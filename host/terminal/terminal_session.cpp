@@ -313,21 +313,15 @@ void TerminalSession::HandleSignal(int signal) {
 
 void TerminalSession::Look(pc::Nanos now) {
   if (!machine_ || phase_ == Phase::Finished) return;
-  for (;;) {
-    const pacing::FramePacer::Look due = pacer_.Due(now);
-    if (due == pacing::FramePacer::Look::None) return;
-    const pc::Picture picture = machine_->Snapshot();
-    if (due == pacing::FramePacer::Look::AtRetrace) {
-      pacer_.TookRetrace(now, picture);
-      continue;
-    }
-    const pc::Picture frame = pacer_.TookDisplayStart(picture);
-    if (phase_ == Phase::Screen) {
-      PresentScreen(frame);
-    } else {
-      PresentConsole(frame);
-    }
-  }
+  pacer_.LookAt(
+      now, [this] { return machine_->Snapshot(); },
+      [this](const pc::Picture& frame) {
+        if (phase_ == Phase::Screen) {
+          PresentScreen(frame);
+        } else {
+          PresentConsole(frame);
+        }
+      });
 }
 
 void TerminalSession::PresentScreen(const pc::Picture& frame) {

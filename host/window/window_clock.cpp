@@ -9,23 +9,17 @@ namespace host::window {
 
 void WindowClock::Look(pc::Nanos now) {
   if (!machine_) return;
-  for (;;) {
-    const pacing::FramePacer::Look due = pacer_.Due(now);
-    if (due == pacing::FramePacer::Look::None) return;
-    const pc::Picture picture = machine_->Snapshot();
-    if (due == pacing::FramePacer::Look::AtRetrace) {
-      pacer_.TookRetrace(now, picture);
-      continue;
-    }
-    pc::Picture frame = pacer_.TookDisplayStart(picture);
-    // The window draws every blink phase: the characters' and the cursor's.
-    pacer_.Showing(
-        {.characterBlink = picture::ShowsBlink(frame), .cursorBlink = frame.cursor.visible});
-    if (!shown_ || !picture::SameView(*shown_, frame)) {
-      shown_ = std::move(frame);
-      port_.Present(*shown_);
-    }
-  }
+  pacer_.LookAt(
+      now, [this] { return machine_->Snapshot(); },
+      [this](pc::Picture frame) {
+        // The window draws every blink phase: the characters' and the cursor's.
+        pacer_.Showing(
+            {.characterBlink = picture::ShowsBlink(frame), .cursorBlink = frame.cursor.visible});
+        if (!shown_ || !picture::SameView(*shown_, frame)) {
+          shown_ = std::move(frame);
+          port_.Present(*shown_);
+        }
+      });
 }
 
 void WindowClock::WaitUntil(pc::Nanos deadline, bool wakeOnInput) {
