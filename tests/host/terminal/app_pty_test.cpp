@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -286,10 +287,14 @@ TEST_P(StartUpFade, TheConsoleLinesFadeBeforeTheFirstScreen) {
       EXPECT_LT(inks[i].r, inks[i - 1].r) << "darker at every step: " << seen;
     }
   }
-  const terminal_test::TermColour black = GetParam().kind == terminal_test::TermColour::Kind::Rgb
-                                              ? terminal_test::TermColour::FromRgb(0, 0, 0)
-                                              : terminal_test::TermColour::Indexed(0);
-  EXPECT_EQ(inks.back(), black) << seen;
+  // Down to black, or to the last step before it: the screen's mode set may come within the
+  // display frame of the fade's last step, which then is never shown (as on a VGA).
+  if (GetParam().kind == terminal_test::TermColour::Kind::Rgb) {
+    const terminal_test::TermColour& last = inks.back();
+    EXPECT_LE(std::max({last.r, last.g, last.b}), 8) << seen;
+  } else {
+    EXPECT_EQ(inks.back(), terminal_test::TermColour::Indexed(0)) << seen;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
