@@ -98,7 +98,9 @@ test-web:
 	    ! { command -v chromium >/dev/null || command -v chromium-browser >/dev/null; }; then \
 	  echo "test-web: skipped: needs emscripten, nodejs and chromium (tools/setup.sh test installs them)"; \
 	else \
-	  $(MAKE) --no-print-directory web-site && node tests/host/web/run.js $(WEB_BUILD)/site; \
+	  $(MAKE) --no-print-directory web-site && \
+	  cmake --build $(WEB_BUILD)/native -j $(JOBS) --target quorvelin_webshot >/dev/null && \
+	  node tests/host/web/run.js $(WEB_BUILD)/site; \
 	fi
 
 test: test-web

@@ -103,6 +103,14 @@ EMSCRIPTEN_KEEPALIVE int quorvelin_keys_waiting(WebHost* host) {
   return host->machine.Keys().Empty() ? 0 : 1;
 }
 
+// The picture of the frame on the canvas, as host/web/picture_bytes.h lays it out; its length
+// into `length`. Valid until the next call. For the page's tests.
+EMSCRIPTEN_KEEPALIVE const uint8_t* quorvelin_picture(WebHost* host, int* length) {
+  const std::vector<uint8_t>& bytes = host->screen.PictureBytes();
+  *length = static_cast<int>(bytes.size());
+  return bytes.data();
+}
+
 EMSCRIPTEN_KEEPALIVE const float* quorvelin_audio_render(WebHost* host, int count) {
   return host->audio.Render(static_cast<size_t>(count > 0 ? count : 0));
 }

@@ -4,6 +4,7 @@
 #include "host/headless/headless_host.h"
 #include "host/picture/font.h"
 #include "host/picture/text_renderer.h"
+#include "host/web/picture_bytes.h"
 #include "host/web/web_page.h"
 
 namespace host::web {
@@ -21,6 +22,7 @@ WebScreen::WebScreen() : renderer_(std::make_unique<Renderer>()) {}
 WebScreen::~WebScreen() = default;
 
 void WebScreen::Present(const pc::Picture& picture) {
+  last_ = picture;
   renderer_->renderer.Render(picture, renderer_->image);
   const auto& image = renderer_->image;
   rgba_.resize(image.pixels.size() * 4);
@@ -33,6 +35,11 @@ void WebScreen::Present(const pc::Picture& picture) {
   }
   const std::string text = host::headless::DumpText(picture);
   quorvelin_present(rgba_.data(), image.width, image.height, text.c_str());
+}
+
+const std::vector<uint8_t>& WebScreen::PictureBytes() {
+  lastBytes_ = PictureToBytes(last_);
+  return lastBytes_;
 }
 
 }  // namespace host::web

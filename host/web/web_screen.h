@@ -20,10 +20,16 @@ class WebScreen {
   // Renders the picture and hands the frame to the page.
   void Present(const pc::Picture& picture);
 
+  // The picture of the frame presented last, as host/web/picture_bytes.h lays it out: for the
+  // page's tests, which draw it with the window's screenshot code and compare the canvas.
+  const std::vector<uint8_t>& PictureBytes();
+
  private:
   struct Renderer;
   std::unique_ptr<Renderer> renderer_;
   std::vector<uint8_t> rgba_;  // the frame as the canvas takes it: R, G, B, A per pixel
+  pc::Picture last_;           // the picture of the frame on the canvas
+  std::vector<uint8_t> lastBytes_;
 };
 
 }  // namespace host::web

@@ -1,8 +1,10 @@
 // The web page's tests in headless Chromium: node tests/host/web/run.js SITE_DIRECTORY [TEST_NAME...]
 // Each test opens the page from a local server, types with real key events and looks at what
-// the page shows: the canvas against the window front end's screenshots, the downloaded and the
+// the page shows: the canvas against the window front end's screenshots (of fixed screens, and of
+// frames in motion drawn natively by tools/webshot from the page's picture), the downloaded and the
 // sent application file against the golden files, the settings' messages, the audio.
 "use strict";
+const { execFileSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
@@ -89,6 +91,72 @@ async function expectFrame(page, pngName) {
   }
 }
 
+// Frames in motion, checked against the window's screenshot code: the page keeps the first frame
+// for which `predicate` holds (JS source of a function (picture, text): picture as
+// host/web/picture_bytes.h lays it out, text as the screen shows it), reading the canvases and the
+// machine's picture of that frame together, before the program goes on.
+async function armShot(page, predicate) {
+  await page.evaluate(`(() => {
+    const wanted = ${predicate};
+    window.quorvelinShot = null;
+    quorvelinPage.onFrame = () => {
+      const picture = quorvelinPage.picture();
+      if (!wanted(picture, quorvelinText())) return;
+      quorvelinPage.onFrame = null;
+      const pixels = (c) => ({ width: c.width, height: c.height,
+                               data: c.getContext("2d").getImageData(0, 0, c.width, c.height).data });
+      window.quorvelinShot = { picture, frame: pixels(quorvelinPage.frameCanvas),
+                               screen: pixels(quorvelinPage.screenCanvas) };
+    };
+    return 0;
+  })()`);
+}
+
+// The kept frame's picture drawn by tools/webshot (the window's renderer and screenshot writer),
+// against the page's frame (1:1) and its on-screen canvas (integer scaled).
+async function expectShotMatchesWindow(context, page, what) {
+  await page.waitFor("window.quorvelinShot !== null", what);
+  const picture = Buffer.from(await page.evaluate("Array.from(quorvelinShot.picture)"));
+  const directory = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-webshot-"));
+  fs.writeFileSync(path.join(directory, "picture.bin"), picture);
+  let png;
+  try {
+    const written = execFileSync(context.webshot, [path.join(directory, "picture.bin"), directory],
+                                 { encoding: "utf8" }).trim();
+    png = decodePng(fs.readFileSync(written));
+  } catch (e) {
+    throw new Error(`${context.webshot} could not draw the picture of ${what}: ${e.message}`);
+  }
+  await page.evaluate(`window.expectedFrame = Uint8Array.from(atob(${
+      JSON.stringify(png.rgba.toString("base64"))}), (c) => c.charCodeAt(0)); 0`);
+  const differ = await page.evaluate(`(() => {
+    const { frame, screen } = quorvelinShot;
+    const w = ${png.width}, h = ${png.height};
+    const count = (image, sx, sy) => {
+      let n = 0;
+      for (let y = 0; y < image.height; y++) {
+        for (let x = 0; x < image.width; x++) {
+          const i = (y * image.width + x) * 4, e = (Math.floor(y / sy) * w + Math.floor(x / sx)) * 4;
+          if (image.data[i] !== expectedFrame[e] || image.data[i + 1] !== expectedFrame[e + 1] ||
+              image.data[i + 2] !== expectedFrame[e + 2]) n++;
+        }
+      }
+      return n;
+    };
+    const scaled = screen.width % w === 0 && screen.height % h === 0;
+    return {
+      frame: frame.width === w && frame.height === h ? count(frame, 1, 1) : "a " + frame.width + "x" + frame.height + " frame",
+      screen: scaled ? count(screen, screen.width / w, screen.height / h) : "a " + screen.width + "x" + screen.height + " canvas",
+    };
+  })()`);
+  if (differ.frame !== 0 || differ.screen !== 0) {
+    throw new Error(`${what}: against the window's ${png.width}x${png.height} screenshot (kept in ` +
+                    `${directory}) the page's frame differs in ${differ.frame} pixels, the canvas on ` +
+                    `screen in ${differ.screen}`);
+  }
+  fs.rmSync(directory, { recursive: true, force: true });
+}
+
 const tests = {
   async "the main menu is pixel-identical to the window's screenshot"(context) {
     const page = await open(context, "?sound=no");
@@ -121,6 +189,33 @@ const tests = {
     await screenHas(page, "Sound Is Currently");
     await typeKeys(page, "<Escape>");
     await page.waitFor("!quorvelinText().includes('Sound Is Currently')", "the panel to glide away");
+  },
+
+  async "the sound panel half way up is pixel-identical to the window's screenshot of that frame"(context) {
+    const page = await open(context, "");
+    await screenHas(page, "Sound");
+    await typeKeys(page, "<Enter>");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "1");
+    await screenHas(page, "CTRL-S For Sound Panel");
+    // The panel scrolls 112 scan lines into view (CRTC start address and preset row scan): the
+    // first frame at least half way there, and not yet all the way.
+    await armShot(page, `(p) => {
+      const scroll = Math.floor((p[10] | p[11] << 8) / 80) * p[6] + p[4];
+      return scroll >= 56 && scroll < 112;
+    }`);
+    await typeKeys(page, "<Ctrl-S>");
+    await expectShotMatchesWindow(context, page, "the sound panel half way up");
+  },
+
+  async "the exit screen with the credits rising is pixel-identical to the window's screenshot of that frame"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    // The credits rise letter by letter into their row: a frame with the first credit complete
+    // and the second not yet begun.
+    await armShot(page, `(p, text) => text.includes("Code: Vesk Marrow") && !text.includes("Art:")`);
+    await typeKeys(page, "<Escape>");
+    await expectShotMatchesWindow(context, page, "the exit screen with the credits rising");
   },
 
   async "a page waiting for a key has no timer running"(context) {
@@ -258,6 +353,9 @@ async function main() {
     return 1;
   }
   const context = { overrides: new Map(), pages: [], onPost: null };
+  // The native drawer of the page's pictures, from the native build beside the site (make test-web).
+  context.webshot = process.env.QUORVELIN_WEBSHOT ||
+                    path.join(site, "..", "native", "tools", "webshot", "quorvelin_webshot");
   const server = await serve({ root: site, overrides: context.overrides,
                                onPost: (r, b) => (context.onPost ? context.onPost(r, b) : [404, ""]) });
   context.url = `http://127.0.0.1:${server.address().port}/`;
