@@ -1,7 +1,10 @@
 // The sound kit's mixer against a plain reference loop doing the same work: four looped 8-bit
-// channels, each scaled by a volume, summed and clipped to unsigned 8 bits. Both render the same
-// number of samples per iteration; tools/bench_mixer.sh counts their instructions per output
-// sample under callgrind.
+// channels, each scaled by a volume, summed and clipped to unsigned 8 bits. The kit plays twice:
+// the real tune (where some voices rest or have died away at times, so fewer than four sound on
+// average; the "voices" counter gives how many) and a module whose four voices all sound for the
+// whole run, which is the reference's own load. All render the same number of samples per
+// iteration; tools/bench_mixer.sh counts their instructions per output sample under callgrind,
+// inside RenderTune, RenderFourVoices and MixReference.
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +14,10 @@
 #include <vector>
 
 #include "assets/music/music_module.h"
+#include "env/module_format.h"
 #include "env/module_player.h"
 #include "pc/memory.h"
+#include "tools/modbuild/module_writer.h"
 
 namespace {
 
@@ -67,24 +72,91 @@ void BM_ReferenceMixer(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceMixer)->Iterations(kIterations);
 
-void BM_KitMixer(benchmark::State& state) {
+constexpr uint16_t kSegment = 0x1000;
+constexpr uint32_t kRate = 18050;  // the kit's output rate
+
+// The kit's mixer, behind a name of its own per module so that callgrind separates the two.
+[[gnu::noinline]] void RenderTune(env::PlaybackContext& context, uint8_t* out, size_t count) {
+  env::RenderPlayback(context, out, count);
+}
+[[gnu::noinline]] void RenderFourVoices(env::PlaybackContext& context, uint8_t* out, size_t count) {
+  env::RenderPlayback(context, out, count);
+}
+
+// Voices the mixer reads this block: a sample and a nonzero envelope (MixBlock skips the rest).
+int SoundingVoices(const env::PlaybackContext& context) {
+  int n = 0;
+  for (uint8_t i = 0; i < context.channelCount; ++i) {
+    n += context.channels[i].data != nullptr && context.channels[i].envelope > 0;
+  }
+  return n;
+}
+
+// Four channels, each holding one note on its own looped single-cycle wave of 40 bytes (as the
+// tune's instruments are) at full sustain, retriggered at every order: all four always sound.
+std::vector<uint8_t> FourVoiceModule() {
+  namespace mf = env::module_format;
+  tools::ModuleContents m;
+  m.title = "FOUR VOICES";
+  m.channels = 4;
+  m.rowsPerOrder = 64;
+  m.speed = 8;
+  m.amplification = 16;
+  const uint8_t notes[4] = {45, 52, 57, 60};  // A-3 E-4 A-4 C-5
+  for (uint8_t c = 0; c < 4; ++c) {
+    tools::ModuleSample sample;
+    for (int i = 0; i < 40; ++i)
+      sample.data.push_back(static_cast<int8_t>((i * (c + 3) * 7) % 255 - 127));
+    sample.loopLength = 40;
+    sample.rateC4 = 10465;  // 261.63 Hz x 40: the cycle sounds at its note
+    m.samples.push_back(sample);
+    tools::ModuleInstrument instrument;
+    instrument.sample = c;
+    instrument.volume = static_cast<uint8_t>(40 + 6 * c);
+    instrument.sustain = instrument.volume;  // decay 0: holds
+    m.instruments.push_back(instrument);
+    // The instrument, the note (one row), then a rest to the end of the 64-row order.
+    m.patterns.push_back({64,
+                          {static_cast<uint8_t>(mf::kOpInstrument + c), notes[c],
+                           static_cast<uint8_t>(mf::kOpRest + 62)}});
+  }
+  m.orders = {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}};
+  return tools::WriteModule(m).bytes;
+}
+
+// Plays `module` from its start through `render`, counting the voices that sound per block.
+void KitMixer(benchmark::State& state, const std::vector<uint8_t>& module,
+              void (*render)(env::PlaybackContext&, uint8_t*, size_t)) {
   std::vector<uint8_t> memory(pc::kAddressSpace, 0);
-  constexpr uint16_t kSegment = 0x1000;
-  std::copy(assets::MusicModule.begin(), assets::MusicModule.end(), memory.begin() + kSegment * 16);
+  std::copy(module.begin(), module.end(), memory.begin() + kSegment * 16);
   auto context = std::make_unique<env::PlaybackContext>();
-  if (env::StartPlayback(*context, memory, kSegment, 18050) != env::kPlaybackStarted) {
-    state.SkipWithError("the music module was refused");
+  if (env::StartPlayback(*context, memory, kSegment, kRate) != env::kPlaybackStarted) {
+    state.SkipWithError("the module was refused");
     return;
   }
-  // From the start: the run covers the whole song several times over.
   std::vector<uint8_t> out(kBlock);
+  int64_t voices = 0;
   for (auto _ : state) {
-    env::RenderPlayback(*context, out.data(), out.size());
+    render(*context, out.data(), out.size());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
+    voices += SoundingVoices(*context);
   }
   state.counters["samples"] = static_cast<double>(state.iterations() * kBlock);
+  state.counters["voices"] =
+      static_cast<double>(voices) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+// The real tune from its start: the run covers the whole song several times over.
+void BM_KitMixer(benchmark::State& state) {
+  KitMixer(state, std::vector<uint8_t>(assets::MusicModule.begin(), assets::MusicModule.end()),
+           RenderTune);
 }
 BENCHMARK(BM_KitMixer)->Iterations(kIterations);
+
+void BM_KitMixerFourVoices(benchmark::State& state) {
+  KitMixer(state, FourVoiceModule(), RenderFourVoices);
+}
+BENCHMARK(BM_KitMixerFourVoices)->Iterations(kIterations);
 
 }  // namespace

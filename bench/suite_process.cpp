@@ -1,8 +1,8 @@
 // Whole-process figures of the real program (the quorvelin binary), each beside a reference
 // process measured the same way in the same run:
 // - CPU and bytes sent while the main menu waits for a key, 10 s, in the terminal (without and
-//   with music) and in the window; reference: a loop that wakes at the display rate (70 Hz) and
-//   finds nothing to do;
+//   with music) and in the window, and the same in the Coder's form's first field (terminal and
+//   window); reference: a loop that wakes at the display rate (70 Hz) and finds nothing to do;
 // - key-to-screen latency in a pty (a cursor key in the menu until the new highlight starts to
 //   arrive); reference: a raw-mode program that echoes each byte back;
 // - start-up: exec to the first console line with text in it (not a bare line break) and to the
@@ -15,7 +15,8 @@
 // memory are medians of several runs, with the lowest and highest beside them.
 //
 //   suite_process --quorvelin=PATH [--idle_seconds=N] [benchmark options]
-// The window figure needs a display (run under xvfb-run); without one it is skipped.
+// The window figures need a display (run under xvfb-run) and xdotool; without a display they are
+// skipped.
 
 #include <benchmark/benchmark.h>
 #include <limits.h>
@@ -119,7 +120,18 @@ bool ReachMenu(PtySession& pty) {
 struct Idle {
   double cpuPercent = 0, mainThreadPercent = 0;
   size_t bytes = 0;
+  size_t threads = 0;  // at the end of the measurement
 };
+
+size_t ThreadCount(pid_t pid) {
+  std::error_code ec;
+  size_t n = 0;
+  for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
+       !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    ++n;
+  }
+  return n;
+}
 
 Idle MeasureIdle(pid_t pid, PtySession* pty) {
   const size_t before = pty ? pty->Output().size() : 0;
@@ -132,6 +144,7 @@ Idle MeasureIdle(pid_t pid, PtySession* pty) {
   Idle idle;
   idle.cpuPercent = 100.0 * static_cast<double>(cpu1.all - cpu0.all) / wall;
   idle.mainThreadPercent = 100.0 * static_cast<double>(cpu1.main - cpu0.main) / wall;
+  idle.threads = ThreadCount(pid);
   if (pty) {
     pty->Pump(0ms);
     idle.bytes = pty->Output().size() - before;
@@ -143,6 +156,7 @@ void Report(benchmark::State& state, const Idle& idle) {
   state.counters["cpu_percent"] = idle.cpuPercent;
   state.counters["main_thread_percent"] = idle.mainThreadPercent;
   state.counters["bytes_sent"] = static_cast<double>(idle.bytes);
+  state.counters["threads"] = static_cast<double>(idle.threads);
 }
 
 // In the menu, or with `inForm` in the Coder's form, where the field editor waits through the
@@ -181,7 +195,63 @@ void BM_ReferenceTimedWait70Hz(benchmark::State& state) {
   }
 }
 
-void BM_WindowIdleInMenu(benchmark::State& state) {
+// CPU share of every thread of `pid` over the next `span`, in percent of a core.
+double CpuPercentOver(pid_t pid, std::chrono::milliseconds span) {
+  const uint64_t before = ProcessCpuNanos(pid).all;
+  const auto wall0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(span);
+  const uint64_t after = ProcessCpuNanos(pid).all;
+  const double wall =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - wall0).count();
+  return 100.0 * static_cast<double>(after - before) / wall;
+}
+
+// The window program has finished drawing and waits for a key: a second in which its threads
+// used under 2 % of a core, or, when it keeps drawing while it waits (a blinking cursor, which
+// under Xvfb is presented through software OpenGL), two seconds in a row each under a third of
+// the busiest second before them (a slide or fade, at 70 frames a second, costs several times
+// that). `busy` tells whether some second was busier than 2 % (something was drawn).
+struct Settled {
+  bool settled = false, busy = false;
+};
+Settled WaitSettled(pid_t pid, std::chrono::seconds limit) {
+  constexpr double kQuietPercent = 2.0;
+  Settled s;
+  double busiest = 0;
+  int calmSeconds = 0;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    const double percent = CpuPercentOver(pid, 1000ms);
+    if (percent < kQuietPercent) {
+      s.settled = true;
+      return s;
+    }
+    s.busy = true;
+    calmSeconds = percent < busiest / 3 ? calmSeconds + 1 : 0;
+    if (calmSeconds == 2) {
+      s.settled = true;
+      return s;
+    }
+    busiest = std::max(busiest, percent);
+  }
+  return s;
+}
+
+// The first line `command` prints through the shell, "" when it prints none.
+std::string FirstLine(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "";
+  char line[256] = {};
+  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  std::string text = got ? line : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// The window in the menu, or with `inForm` in the Coder's form (the key typed with xdotool into
+// the window, found by its title), once it has settled.
+void WindowIdle(benchmark::State& state, bool inForm) {
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no display (run under xvfb-run)");
     for (auto _ : state) {
@@ -199,18 +269,43 @@ void BM_WindowIdleInMenu(benchmark::State& state) {
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Start-up, the console fade and the menu's slide take well under this.
-    std::this_thread::sleep_for(4s);
+    const auto stop = [&] {
+      int status = 0;
+      kill(pid, SIGTERM);
+      waitpid(pid, &status, 0);
+    };
+    const std::string window =
+        FirstLine("timeout 15 xdotool search --sync --name '^Quorvelin$' 2>/dev/null");
+    if (window.empty() || !WaitSettled(pid, 20s).settled) {
+      state.SkipWithError("the window's menu did not appear and settle");
+      stop();
+      break;
+    }
+    if (inForm) {
+      if (std::system(("xdotool key --window " + window + " 3").c_str()) != 0) {
+        state.SkipWithError("xdotool could not type into the window");
+        stop();
+        break;
+      }
+      const Settled form = WaitSettled(pid, 20s);
+      if (!form.settled || !form.busy) {
+        state.SkipWithError(form.busy ? "the form did not settle" : "the form did not open");
+        stop();
+        break;
+      }
+    }
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       state.SkipWithError("the window program ended early");
       break;
     }
     Report(state, MeasureIdle(pid, nullptr));
-    kill(pid, SIGTERM);
-    waitpid(pid, &status, 0);
+    stop();
   }
 }
+
+void BM_WindowIdleInMenu(benchmark::State& state) { WindowIdle(state, false); }
+void BM_WindowIdleInForm(benchmark::State& state) { WindowIdle(state, true); }
 
 // Milliseconds from typing `key` until the first byte in answer arrives, `count` times.
 std::vector<double> Latencies(PtySession& pty, const std::vector<std::string>& keys, int count) {
@@ -435,6 +530,7 @@ int main(int argc, char** argv) {
   once("BM_TerminalIdleInMenuWithMusic", BM_TerminalIdleInMenuWithMusic);
   once("BM_TerminalIdleInForm", BM_TerminalIdleInForm);
   once("BM_WindowIdleInMenu", BM_WindowIdleInMenu);
+  once("BM_WindowIdleInForm", BM_WindowIdleInForm);
   once("BM_ReferenceTimedWait70Hz", BM_ReferenceTimedWait70Hz);
   once("BM_KeyToScreen", BM_KeyToScreen);
   once("BM_ReferenceEchoLatency", BM_ReferenceEchoLatency);

@@ -65,7 +65,9 @@ copyIr=$(instructions '*CopyScreen*' $calls "$bench/suite_decoder" --callgrind=c
 
 echo "Mixer (tools/bench_mixer.sh) ..." >&2
 tools/bench_mixer.sh "$build" >"$work/mixer" 2>&1 || true
-kitMix=$(awk '/^kit mixer:/ { print $3 }' "$work/mixer")
+# "kit, four voices: 42.2 instructions per sample (N samples, 4.00 voices sounding)"
+kitFour=$(awk '/^kit, four voices:/ { print $4 }' "$work/mixer")
+kitTune=$(awk '/^kit, the tune:/ { print $4, $10 }' "$work/mixer")
 refMix=$(awk '/^reference mixer:/ { print $3 }' "$work/mixer")
 
 echo "Terminal renderer beside ncurses (suite_renderer) ..." >&2
@@ -114,7 +116,7 @@ m() {
 runs() { echo "$(p "$1" "$2") $(p "$1" "$2_min") $(p "$1" "$2_max")"; }
 
 awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
-  -v decodeIr="$decodeIr" -v copyIr="$copyIr" -v kitMix="$kitMix" -v refMix="$refMix" \
+  -v decodeIr="$decodeIr" -v copyIr="$copyIr" -v kitFour="$kitFour" -v kitTune="$kitTune" -v refMix="$refMix" \
   -v fp="$(b first_paint ours_256) $(f first_paint) $(b first_paint ncurses_256) $(b first_paint ours_16) $(b first_paint ncurses_16)" \
   -v oc="$(b one_cell ours_256) $(f one_cell) $(b one_cell ncurses_256) $(b one_cell ours_16) $(b one_cell ncurses_16)" \
   -v fo="$(b form_open ours_256) $(f form_open) $(b form_open ncurses_256) $(b form_open ours_16) $(b form_open ncurses_16)" \
@@ -128,6 +130,10 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v fIdle="$(p BM_TerminalIdleInForm cpu_percent)" \
   -v wIdle="$(p BM_WindowIdleInMenu cpu_percent)" \
   -v wIdleMain="$(p BM_WindowIdleInMenu main_thread_percent)" \
+  -v wIdleThreads="$(p BM_WindowIdleInMenu threads)" -v tIdleThreads="$(p BM_TerminalIdleInMenu/ threads)" \
+  -v wfIdle="$(p BM_WindowIdleInForm cpu_percent)" \
+  -v wfIdleMain="$(p BM_WindowIdleInForm main_thread_percent)" \
+  -v fIdleBytes="$(p BM_TerminalIdleInForm bytes_sent)" \
   -v refIdle="$(p BM_ReferenceTimedWait70Hz cpu_percent)" \
   -v keyMedian="$(p BM_KeyToScreen median_ms)" -v keyP95="$(p BM_KeyToScreen p95_ms)" \
   -v echoMedian="$(p BM_ReferenceEchoLatency median_ms)" \
@@ -185,8 +191,12 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
         "")
     row("Decoder: instructions per source byte", num(decodeIr / menuBytes, "%.2f"),
         "memcpy: " num(copyIr / 4000, "%.2f") " per byte copied", "at most 5")
-    row("Mixer: instructions per output sample", num(kitMix, "%s"),
-        "4-channel loop: " num(refMix, "%s"), "at most 1.2 x the loop")
+    row("Mixer: instructions per sample, 4 voices", num(kitFour, "%s"),
+        "4-channel loop: " num(refMix, "%s") num(kitFour && refMix ? kitFour / refMix : "", ", ratio %.2f"),
+        "at most 1.2 x the loop")
+    split(kitTune, tune, " ")
+    row("  the tune (" num(tune[2], "%s") " voices sounding)", num(tune[1], "%s"),
+        "on four voices: " num(kitFour, "%s"), "")
     bytes("Terminal: bytes, first paint (main menu)", fp, "at most ncurses")
     bytes("Terminal: bytes, one typed character", oc, "at most 24")
     bytes("Terminal: bytes per frame, form opening", fo, "at most 1500")
@@ -200,13 +210,18 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
     row("Idle in the menu, terminal (" idle " s)",
         num(tIdle, "%.3f%%") " (main " num(tIdleMain, "%.3f%%") ")",
         "70 Hz timed wait: " num(refIdle, "%.3f%%"), "at most 0.1%, 0 bytes")
-    row("  bytes sent while idle", num(tIdleBytes, "%d"), "", "0")
-    row("Idle in a form field, terminal", num(fIdle, "%.3f%%"), "", "near idle")
+    row("  bytes sent while idle, threads", num(tIdleBytes, "%d") ", " num(tIdleThreads, "%d") " thread(s)", "", "0 bytes")
+    row("Idle in a form field, terminal", num(fIdle, "%.3f%%") ", " num(fIdleBytes, "%d") " bytes",
+        "70 Hz timed wait: " num(refIdle, "%.3f%%"), "near idle, 0 bytes")
     row("Idle in the menu, terminal, music playing", num(mIdle, "%.3f%%"),
         "without music: " num(tIdle, "%.3f%%"), "at most +0.2%")
     row("Idle in the menu, window (" idle " s)",
         num(wIdle, "%.3f%%") " (main " num(wIdleMain, "%.3f%%") ")",
         "70 Hz timed wait: " num(refIdle, "%.3f%%"), "at most 0.5%")
+    row("  threads", num(wIdleThreads, "%d"), "", "")
+    row("Idle in a form field, window (Xvfb)",
+        num(wfIdle, "%.3f%%") " (main " num(wfIdleMain, "%.3f%%") ")",
+        "70 Hz timed wait: " num(refIdle, "%.3f%%"), "near idle")
     row("Key to screen in a pty (median / p95)",
         num(keyMedian, "%.2f") " / " num(keyP95, "%.2f ms"),
         "raw echo program: " num(echoMedian, "%.2f ms"), "")
