@@ -116,7 +116,11 @@ TEST(Teardown, EveryWayOutRunsIt) {
          m.ConventionalHeap().Allocate(m.ConventionalHeap().FreeBytes() - 3500);
        },
        "<Enter>", 203, false},
-      {"the file cannot be written", {}, "3<F10>ab<Enter>", pc::dos_error::kAccessDenied, true,
+      {"the file cannot be written",
+       {},
+       "3<F10>ab<Enter>",
+       pc::dos_error::kAccessDenied,
+       true,
        [](pc::DosOperation op, std::string_view) -> uint16_t {
          return op == pc::DosOperation::Create ? pc::dos_error::kAccessDenied : 0;
        }},

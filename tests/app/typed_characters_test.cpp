@@ -18,8 +18,8 @@
 #include "host/headless/script.h"
 #include "host/terminal/input_parser.h"
 #include "host/window/window_input.h"
-#include "pc/clock.h"
 #include "pc/charset.h"
+#include "pc/clock.h"
 #include "pc/keyboard_map.h"
 #include "pc/machine.h"
 
