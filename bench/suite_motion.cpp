@@ -10,11 +10,15 @@
 // Motions: the menu's first appearance after exec, the menu's slide in, the form opening (slide
 // out, then in), the slide out to the exit screen, the exit picture's palette fade, the credits,
 // the exit flash, and the sound panel's glide up and down. Each is the time from the first frame
-// that shows the motion to the first frame that shows its end; the designed figure is that same
-// interval as the program's delays and frame count make it. Medians over several runs, with the
-// lowest and highest.
+// that differs from the picture before the motion to the last frame that changes in it (the
+// flash: to the first frame after it); the designed figure is that same interval as the
+// program's delays and frame count make it. Colours are compared exactly (RGB as the terminal or
+// the window shows them), so a fade's darkest levels count as the changes they are. Medians over
+// several runs, with the lowest and highest.
 //
-//   suite_motion --quorvelin=PATH [--runs=N] [--poll_ms=N] [benchmark options]
+//   suite_motion --quorvelin=PATH [--runs=N] [--poll_ms=N] [--colorterm=VALUE] [benchmark options]
+// --colorterm sets COLORTERM for the program in the pty (default: unset, xterm's 256 colours;
+// "truecolor" shows every DAC level of a fade as its own colour).
 // --poll_ms (default 2) sets how often the window is read back: reading back less often shows
 // whether the read-back itself slows the program (it does not measurably: 25 ms gives the same
 // figures within the run-to-run spread).
@@ -46,6 +50,7 @@
 #include <vector>
 
 #include "app/exit_screen.h"
+#include "host/terminal/colours.h"
 #include "pc/vga/input_status.h"
 #include "screen/transitions.h"
 #include "tests/host/terminal/vterm_screen.h"
@@ -72,6 +77,9 @@ std::string quorvelinPath;
 int runCount = 5;
 // How often the window is read back from the X server.
 std::chrono::milliseconds windowPoll = 2ms;
+// COLORTERM for the program in the pty ("truecolor": every DAC level is its own colour); unset
+// by default, so that the program works in xterm's 256 colours.
+std::string colorTerm;
 
 // ---- Designed figures, from the program's constants ----------------------------------------
 
@@ -96,8 +104,8 @@ struct Design {
   double formOpen = 160 * kSlideStepMs;
   // The slide out's 80 visible steps (the 81st changes only invisible cells).
   double slideOut = 79 * kSlideStepMs;
-  // Fade levels 1..63 are the visible ones: 62 waits apart, plus the one after level 0.
-  double fade = (kFadeLevels - 1) * kFadeStepMs;
+  // Level 0 is the black the picture starts from; levels 1..63 change it, 62 waits apart.
+  double fade = (kFadeLevels - 2) * kFadeStepMs;
   double credits = 0;  // set from the credits line below
   // The first DAC write that changes colour 0 (level 1) to the last (level 0 again).
   double flash = (kFlashWrites - 2) * kFlashStepMs;
@@ -120,11 +128,14 @@ struct Design {
 constexpr int kColumns = 80, kRows = 25;
 
 // What one front end showed at one moment: a signature of each text cell, whether the cell
-// shows anything but black, and a signature of each scan line (the terminal: of each row).
+// shows anything but pure black, and a signature of each scan line (the terminal: of each row).
+// A frame with `program` false after the program's own frames marks that they have ended (the
+// terminal left the alternate screen, the window has gone).
 struct Frame {
   Clock::time_point at;
   std::vector<uint32_t> cells;   // kColumns x kRows, row-major
-  std::vector<uint8_t> visible;  // the same cells
+  std::vector<uint8_t> visible;  // the same cells: anything but pure black
+  std::vector<uint8_t> lit;      // the same cells: brighter than an eighth of full intensity
   std::vector<uint32_t> lines;
   bool program = true;  // the program's own screen (a terminal: the alternate screen)
 };
@@ -143,10 +154,13 @@ int Diff(const Frame& a, const Frame& b, int from = 1, int to = kRows) {
   return n;
 }
 
-bool Dark(const Frame& f, int from = 1, int to = kRows) {
+// Whether rows `from`..`to` (1-based) show nothing but pure black; with `dim`, nothing brighter
+// than an eighth of full intensity (the last levels of a fade to black).
+bool Dark(const Frame& f, int from = 1, int to = kRows, bool dim = false) {
+  const std::vector<uint8_t>& shown = dim ? f.lit : f.visible;
   for (int r = from; r <= to; ++r) {
     for (int c = 0; c < kColumns; ++c) {
-      if (f.visible[static_cast<size_t>((r - 1) * kColumns + c)]) return false;
+      if (shown[static_cast<size_t>((r - 1) * kColumns + c)]) return false;
     }
   }
   return true;
@@ -217,20 +231,21 @@ struct Scratch {
 
 // ---- The terminal: a pty and libvterm --------------------------------------------------------
 
-// Dark as a terminal shows it: black, the darkest greys of the 256-colour ramp, or an RGB colour
-// below an eighth of full intensity in every component. The default background counts as dark.
-bool DarkColour(const terminal_test::TermColour& c, bool background) {
+// A colour as the terminal shows it (xterm's palette); the default background as black, the
+// default foreground as light grey.
+pc::Rgb ShownRgb(const terminal_test::TermColour& c, bool background) {
   using Kind = terminal_test::TermColour::Kind;
   switch (c.kind) {
     case Kind::Default:
-      return background;
+      return background ? pc::Rgb{} : host::terminal::Xterm256Rgb(7);
     case Kind::Index:
-      return c.index == 0 || c.index == 16 || (c.index >= 232 && c.index <= 234);
+      return host::terminal::Xterm256Rgb(c.index);
     case Kind::Rgb:
-      return c.r < 32 && c.g < 32 && c.b < 32;
+      return {c.r, c.g, c.b};
   }
-  return false;
+  return {};
 }
+bool Dim(pc::Rgb c) { return c.r < 32 && c.g < 32 && c.b < 32; }
 
 class TerminalFront : public Front {
  public:
@@ -266,7 +281,15 @@ class TerminalFront : public Front {
     fed_ = out.size();
     if (screen_.AltScreen()) entered_ = true;
     if (entered_ && !screen_.AltScreen()) {
-      left_ = true;  // back on the shell's screen: the program has finished showing anything
+      // Back on the shell's screen: the program has finished showing anything. The last frame
+      // may have come in the same chunk; what matters is when its picture stopped showing.
+      left_ = true;
+      if (!frames.empty()) {
+        Frame gone = frames.back();
+        gone.at = now;
+        gone.program = false;
+        Append(std::move(gone));
+      }
       return;
     }
     Frame f;
@@ -274,6 +297,7 @@ class TerminalFront : public Front {
     f.program = screen_.AltScreen();
     f.cells.resize(kColumns * kRows);
     f.visible.resize(kColumns * kRows);
+    f.lit.resize(kColumns * kRows);
     f.lines.resize(kRows);
     for (int r = 0; r < kRows; ++r) {
       uint32_t line = 2166136261u;
@@ -292,7 +316,9 @@ class TerminalFront : public Front {
             cell.character == U' ' || cell.character == 0 || cell.character == U'\u00a0';
         const size_t i = static_cast<size_t>(r * kColumns + c);
         f.cells[i] = h;
-        f.visible[i] = !DarkColour(bg, true) || (!blank && !DarkColour(fg, false));
+        const pc::Rgb paper = ShownRgb(bg, true), ink = ShownRgb(fg, false);
+        f.visible[i] = !(paper == pc::Rgb{}) || (!blank && !(ink == pc::Rgb{}));
+        f.lit[i] = !Dim(paper) || (!blank && !Dim(ink));
         line = Mix(line, h);
       }
       f.lines[static_cast<size_t>(r)] = line;
@@ -309,7 +335,12 @@ class TerminalFront : public Front {
     PtyOptions o;
     o.directory = scratch_.path.string();
     o.setEnvironment = {{"TERM", "xterm-256color"}, {"XDG_CONFIG_HOME", scratch_.path.string()}};
-    o.unsetEnvironment = {"COLORTERM", "NO_COLOR"};
+    o.unsetEnvironment = {"NO_COLOR"};
+    if (colorTerm.empty()) {
+      o.unsetEnvironment.emplace_back("COLORTERM");
+    } else {
+      o.setEnvironment.emplace_back("COLORTERM", colorTerm);
+    }
     if (dummyAudio) {
       o.setEnvironment.emplace_back("SDL_AUDIODRIVER", "dummy");
     } else {
@@ -378,11 +409,7 @@ class WindowFront : public Front {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
-    if (image_) {
-      XShmDetach(display_, &shm_);
-      XDestroyImage(image_);
-      shmdt(shm_.shmaddr);
-    }
+    Detach();
     XCloseDisplay(display_);
   }
   int LinesPerRow() const override { return kCharacterHeight; }
@@ -404,27 +431,28 @@ class WindowFront : public Front {
  protected:
   void Poll() override {
     std::this_thread::sleep_for(windowPoll);
-    if (!window_) {
-      window_ = FindWindow(display_, "Quorvelin");
-      if (!window_) return;
-      XWindowAttributes attributes{};
-      XGetWindowAttributes(display_, window_, &attributes);
-      image_ = XShmCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth),
-                               ZPixmap, nullptr, &shm_, kWidth, kHeight);
-      shm_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line * kHeight),
-                          IPC_CREAT | 0600);
-      shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
-      shm_.readOnly = False;
-      XShmAttach(display_, &shm_);
-      XSync(display_, False);
-      shmctl(shm_.shmid, IPC_RMID, nullptr);  // freed once both sides have detached
+    if (!window_ && !Attach(FindWindow(display_, "Quorvelin"))) return;
+    if (!XShmGetImage(display_, window_, image_, 0, 0, AllPlanes)) {
+      // A window made again under the same title (a toolkit may replace its first window) is
+      // followed; otherwise it has gone (unmapped or destroyed): its last picture stopped
+      // showing now.
+      const Window again = FindWindow(display_, "Quorvelin");
+      if (again && again != window_) {
+        Attach(again);
+      } else if (!frames.empty() && frames.back().program) {
+        Frame gone = frames.back();
+        gone.at = Clock::now();
+        gone.program = false;
+        Append(std::move(gone));
+      }
+      return;
     }
-    if (!XShmGetImage(display_, window_, image_, 0, 0, AllPlanes)) return;
     const auto now = Clock::now();
     Frame f;
     f.at = now;
     f.cells.assign(kColumns * kRows, 2166136261u);
     f.visible.assign(kColumns * kRows, 0);
+    f.lit.assign(kColumns * kRows, 0);
     f.lines.resize(kHeight);
     for (int y = 0; y < kHeight; ++y) {
       const auto* row =
@@ -435,8 +463,8 @@ class WindowFront : public Front {
         line = Mix(line, p);
         const size_t i = static_cast<size_t>((y / kCharacterHeight) * kColumns + x / kCellWidth);
         f.cells[i] = Mix(f.cells[i], p);
-        // Dark: below an eighth of full intensity in every component.
-        if ((p & 0xe0e0e0) != 0) f.visible[i] = 1;
+        if (p != 0) f.visible[i] = 1;
+        if ((p & 0xe0e0e0) != 0) f.lit[i] = 1;
       }
       f.lines[static_cast<size_t>(y)] = line;
     }
@@ -444,6 +472,32 @@ class WindowFront : public Front {
   }
 
  private:
+  // Reads window `w` back from now on; whether there is one.
+  bool Attach(Window w) {
+    Detach();
+    window_ = w;
+    if (!window_) return false;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window_, &attributes);
+    image_ = XShmCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth),
+                             ZPixmap, nullptr, &shm_, kWidth, kHeight);
+    shm_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line * kHeight),
+                        IPC_CREAT | 0600);
+    shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+    shm_.readOnly = False;
+    XShmAttach(display_, &shm_);
+    XSync(display_, False);
+    shmctl(shm_.shmid, IPC_RMID, nullptr);  // freed once both sides have detached
+    return true;
+  }
+  void Detach() {
+    if (!image_) return;
+    XShmDetach(display_, &shm_);
+    XDestroyImage(image_);
+    shmdt(shm_.shmaddr);
+    image_ = nullptr;
+  }
+
   Scratch scratch_;
   Display* display_ = nullptr;
   Window window_ = 0;
@@ -478,9 +532,9 @@ void Trace(const Front& front) {
     std::fprintf(stderr, "key %s at %.1f\n", key.c_str(), Ms(at - front.started));
   for (size_t i = 0; i < front.frames.size(); ++i) {
     const Frame& x = front.frames[i];
-    std::fprintf(stderr, "%4zu %8.1f dark=%d top=%d low=%d diff=%d\n", i, Ms(x.at - front.started),
-                 Dark(x), Dark(x, 1, 15), Dark(x, 19, kRows),
-                 i ? Diff(x, front.frames[i - 1]) : -1);
+    std::fprintf(stderr, "%4zu %8.1f dark=%d top=%d low=%d diff=%d program=%d\n", i,
+                 Ms(x.at - front.started), Dark(x), Dark(x, 1, 15), Dark(x, 19, kRows),
+                 i ? Diff(x, front.frames[i - 1]) : -1, x.program);
   }
 }
 
@@ -501,12 +555,16 @@ Figures MeasureMenuFormExit(Front& front) {
   if (f.empty()) return out;
   if (std::getenv("MOTION_TRACE")) Trace(front);
 
-  // The menu: from the first frame after the last dark one to the picture it settles on.
+  // The menu: from the first frame after the last dark one to the picture it settles on (dark as
+  // the console's fade ends: the menu's slide starts on a black screen, and its first step shows
+  // the menu's own colours).
   const size_t formKey = FirstAfter(f, front.marks[0].second);
   if (formKey == 0 || formKey >= f.size()) return out;
   const size_t menuEnd = SettledFrom(f, formKey - 1, 0);
   size_t menuFirst = menuEnd;
-  while (menuFirst > 0 && !Dark(f[menuFirst - 1]) && f[menuFirst - 1].program) --menuFirst;
+  while (menuFirst > 0 && !Dark(f[menuFirst - 1], 1, kRows, true) && f[menuFirst - 1].program) {
+    --menuFirst;
+  }
   if (menuFirst > 0) {
     out["menu_appear"] = Ms(f[menuFirst].at - front.started);
     out["slide_in"] = Ms(f[menuEnd].at - f[menuFirst].at);
@@ -532,11 +590,14 @@ Figures MeasureMenuFormExit(Front& front) {
   if (outEnd >= f.size()) return out;
   out["slide_out"] = Ms(f[outEnd].at - f[exitKey].at);
 
-  // The exit picture (rows 1-15) fades in; the credits rise through rows 19-25.
+  // The exit picture (rows 1-15) fades in from the black the slide out left: from the first frame
+  // that differs from that black to the last that changes before the credits begin, which rise
+  // from below the screen into rows 19-25 first (the picture leaves them black).
+  const Frame& black = f[outEnd];
   size_t fadeStart = outEnd;
-  while (fadeStart < f.size() && Dark(f[fadeStart], 1, 15)) ++fadeStart;
+  while (fadeStart < f.size() && Diff(f[fadeStart], black, 1, 15) == 0) ++fadeStart;
   size_t creditsStart = fadeStart;
-  while (creditsStart < f.size() && Dark(f[creditsStart], 19, kRows)) ++creditsStart;
+  while (creditsStart < f.size() && Diff(f[creditsStart], black, 19, kRows) == 0) ++creditsStart;
   if (creditsStart >= f.size()) return out;
   size_t fadeEnd = fadeStart;
   for (size_t i = fadeStart + 1; i < creditsStart; ++i) {
@@ -544,19 +605,28 @@ Figures MeasureMenuFormExit(Front& front) {
   }
   out["fade"] = Ms(f[fadeEnd].at - f[fadeStart].at);
 
-  // The flash changes the background of rows 1-15, which the credits never touch.
+  // The flash changes the background of rows 1-15, which the credits never touch. It ends at the
+  // first frame after it: the picture back as before, or the program's screen gone (it exits
+  // 1 ms after the flash's last write, usually before a display frame shows that write).
+  const Frame& before = f[fadeEnd];
   size_t flashStart = creditsStart;
-  while (flashStart < f.size() && Diff(f[flashStart], f[fadeEnd], 1, 15) == 0) ++flashStart;
-  if (flashStart >= f.size()) return out;
+  while (flashStart < f.size() && f[flashStart].program &&
+         Diff(f[flashStart], before, 1, 15) == 0) {
+    ++flashStart;
+  }
+  if (flashStart >= f.size() || !f[flashStart].program) return out;
   size_t creditsEnd = creditsStart;
   for (size_t i = creditsStart + 1; i < flashStart; ++i) {
     if (Diff(f[i], f[i - 1], 16, kRows) > 0) creditsEnd = i;
   }
   out["credits"] = Ms(f[creditsEnd].at - f[creditsStart].at);
-  size_t flashEnd = flashStart;
-  for (size_t i = flashStart + 1; i < f.size(); ++i) {
-    if (Diff(f[i], f[i - 1], 1, 15) > 0) flashEnd = i;
+  size_t flashEnd = flashStart + 1;
+  while (flashEnd < f.size() && f[flashEnd].program && Diff(f[flashEnd], before, 1, 15) > 0) {
+    ++flashEnd;
   }
+  if (flashEnd >= f.size()) return out;
+  // Its last changed frame too: a window that takes a while to close shows that frame meanwhile.
+  out["flash_last_change"] = Ms(f[flashEnd - 1].at - f[flashStart].at);
   out["flash"] = Ms(f[flashEnd].at - f[flashStart].at);
   return out;
 }
@@ -582,9 +652,16 @@ int GlideOffset(const Frame& f, const Frame& base, int linesPerRow) {
 // The Coder's form, the sound panel up (Ctrl-S) and down again (Esc).
 Figures MeasureGlide(Front& front) {
   Figures out;
-  if (!front.Settle()) return out;
+  const auto unsettled = [&] {
+    if (std::getenv("MOTION_TRACE")) {
+      std::fprintf(stderr, "glide: the program did not settle\n");
+      Trace(front);
+    }
+    return out;
+  };
+  if (!front.Settle()) return unsettled();
   front.Type("3");
-  if (!front.Settle()) return out;
+  if (!front.Settle()) return unsettled();
   const Frame base = front.frames.back();
   const int lpr = front.LinesPerRow();
   auto offsetNow = [&] { return GlideOffset(front.frames.back(), base, lpr); };
@@ -704,6 +781,8 @@ int main(int argc, char** argv) {
       quorvelinPath = fs::absolute(std::string(arg.substr(12))).string();
     } else if (arg.starts_with("--runs=")) {
       runCount = std::max(1, std::atoi(argv[i] + 7));
+    } else if (arg.starts_with("--colorterm=")) {
+      colorTerm = std::string(arg.substr(12));
     } else if (arg.starts_with("--poll_ms=")) {
       windowPoll = std::chrono::milliseconds(std::max(1, std::atoi(argv[i] + 10)));
     } else {
@@ -711,7 +790,9 @@ int main(int argc, char** argv) {
     }
   }
   if (quorvelinPath.empty()) {
-    std::fprintf(stderr, "usage: %s --quorvelin=PATH [--runs=N] [--poll_ms=N]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s --quorvelin=PATH [--runs=N] [--poll_ms=N] [--colorterm=VALUE]\n",
+                 argv[0]);
     return 2;
   }
   for (auto [name, fn] : {std::pair{"BM_MotionTerminal", &BM_MotionTerminal},

@@ -409,11 +409,18 @@ void TerminalSession::WaitUntil(pc::Nanos deadline, bool wakeOnInput) {
       lateWake_.Clear();
       return;
     }
+    // A late wake-up (the sleep overshot, or writing the last frame took the time) counts as on
+    // time, so that the program neither misses the retrace it polls for nor stretches its steps.
     pc::Nanos now = lateWake_.Woke(deadline, Now());
     // The machine is idle here: the state the program left is the state at `now`, even when the
     // deadline has passed (the frame boundary it waited for lies inside this wait).
     Look(now);
-    if (now >= deadline) return;
+    if (now >= deadline) {
+      // Writing the frame is the host's time, not the program's: a wait that ends at a retrace's
+      // start must not return after its 64 us are over, or the program waits a frame more.
+      lateWake_.Woke(deadline, Now());
+      return;
+    }
 
     const pc::Nanos wake = std::min({deadline, pacer_.NextLook(now), parser_.Deadline()});
     now = lateWake_.Sleep(Now(), wake);  // the look may have taken a while

@@ -1,6 +1,7 @@
 // The terminal session on virtual time: a wait port that passes time exactly (or late by a set
-// amount, as a loaded host wakes) and hands everything the session sends to an emulated terminal
-// at once. What the terminal shows is checked against the display's frames.
+// amount, as a loaded host wakes; or with writing a frame taking time, as a slow terminal or a
+// busy host makes it) and hands everything the session sends to an emulated terminal at once. What
+// the terminal shows is checked against the display's frames.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -49,16 +50,25 @@ struct TopRow {
   pc::Nanos at;
 };
 
+// How the host passes time: how late each sleep wakes, and how long writing a frame takes.
+struct HostTiming {
+  pc::Nanos lateness = 0, writeCost = 0;
+};
+
 class VirtualPort : public host::terminal::WaitPort {
  public:
-  VirtualPort(int terminalFd, pc::Nanos lateness) : terminalFd_(terminalFd), lateness_(lateness) {}
+  VirtualPort(int terminalFd, HostTiming timing) : terminalFd_(terminalFd), timing_(timing) {}
 
   TerminalSession* session = nullptr;
   VtermScreen screen{80, 25};
   std::vector<TopRow> topRows;
   pc::Nanos now = 1'000'000'000;  // port time
 
-  pc::Nanos Now() override { return now; }
+  // A frame written since the last look at the clock has taken the write's time.
+  pc::Nanos Now() override {
+    if (timing_.writeCost > 0 && !draining_ && Drain()) now += timing_.writeCost;
+    return now;
+  }
   int Poll(pollfd* fds, nfds_t count, std::optional<pc::Nanos> timeout) override {
     Drain();
     const int ready = poll(fds, count, 0);
@@ -67,30 +77,37 @@ class VirtualPort : public host::terminal::WaitPort {
       errno = EDEADLK;  // nothing would ever wake it: the test's program does not wait for keys
       return -1;
     }
-    now += *timeout + lateness_;
+    now += *timeout + timing_.lateness;
     return 0;
   }
-  // Everything the session has sent, into the terminal.
-  void Drain() {
+  // Everything the session has sent, into the terminal; whether there was anything.
+  bool Drain() {
+    draining_ = true;
     char buffer[65536];
     ssize_t n;
+    bool any = false;
     while ((n = read(terminalFd_, buffer, sizeof buffer)) > 0) {
+      any = true;
       screen.Feed(std::string_view(buffer, static_cast<size_t>(n)));
       const std::string top = screen.RowText(0);
       if (topRows.empty() || topRows.back().text != top) topRows.push_back({top, session->Now()});
     }
+    draining_ = false;
+    return any;
   }
 
  private:
   int terminalFd_;
-  pc::Nanos lateness_;
+  HostTiming timing_;
+  bool draining_ = false;
 };
 
-class GlideTest : public ::testing::TestWithParam<pc::Nanos> {};
+class GlideTest : public ::testing::TestWithParam<HostTiming> {};
 
 // The sound panel's glide: up 112 scan lines and back, one per frame. Each text row reaches the
 // top once, in order, 16 frames (one row of scan lines) after the one before, both ways; with the
-// host waking late (beyond the 64 us retrace) too; and the whole glide takes its designed time.
+// host waking late (beyond the 64 us retrace) or writing a frame taking longer than the retrace
+// too; and the whole glide takes its designed time.
 TEST_P(GlideTest, EachRowStepShowsOnceInOrderAtOneScanLinePerFrame) {
   Pipes pipes;
   VirtualPort port(pipes.output[0], GetParam());
@@ -153,10 +170,19 @@ TEST_P(GlideTest, EachRowStepShowsOnceInOrderAtOneScanLinePerFrame) {
   EXPECT_LT(static_cast<double>(portTime), designed * 1.1);
 }
 
-std::string LatenessName(const ::testing::TestParamInfo<pc::Nanos>& info) {
-  return info.param == 0 ? "OnTime" : "Late" + std::to_string(info.param / 1000) + "us";
+std::string HostTimingName(const ::testing::TestParamInfo<HostTiming>& info) {
+  const HostTiming& t = info.param;
+  if (t.lateness == 0 && t.writeCost == 0) return "OnTime";
+  std::string name;
+  if (t.lateness > 0) name += "Late" + std::to_string(t.lateness / 1000) + "us";
+  if (t.writeCost > 0) name += "Writes" + std::to_string(t.writeCost / 1000) + "us";
+  return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(HostWakeUps, GlideTest, ::testing::Values(0, 200'000), LatenessName);
+INSTANTIATE_TEST_SUITE_P(HostWakeUps, GlideTest,
+                         ::testing::Values(HostTiming{}, HostTiming{.lateness = 200'000},
+                                           HostTiming{.writeCost = 2'000'000},
+                                           HostTiming{.lateness = 200'000, .writeCost = 2'000'000}),
+                         HostTimingName);
 
 }  // namespace
