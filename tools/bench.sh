@@ -6,7 +6,10 @@
 # BENCH_IDLE_SECONDS (default 10) sets how long each idle figure is measured. Nothing of the
 # program's set-up is forced (no SDL_AUDIODRIVER): the figures are those of a user's default run.
 # BENCH_MOTION_RUNS (default 5) sets how many runs each designed motion's median is taken over.
-# Uses tools/bench_mixer.sh for the mixer.
+# Uses tools/bench_mixer.sh for the mixer. The web page's rows come from the table `make bench-web`
+# leaves in build-web/bench/figures.md (BENCH_WEB_TABLE names another), when there is one: `make
+# bench` runs that first. The table printed is the Markdown of the README and
+# docs/benchmarks.md.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -114,7 +117,25 @@ m() {
 }
 # runs NAME KEY: "median lowest highest" of a figure taken over several runs.
 runs() { echo "$(p "$1" "$2") $(p "$1" "$2_min") $(p "$1" "$2_max")"; }
+# web NAME COLUMN: a cell of the web page's table (make bench-web writes it to $webTable), the
+# row whose first cell starts with NAME, COLUMN 2..5 (transfer, first frame, idle, PSS), as a
+# bare number; "-" without one.
+webTable=${BENCH_WEB_TABLE:-build-web/bench/figures.md}
+if [ -f "$webTable" ]; then
+  echo "Web page: the table of $(date -r "$webTable" '+%F %R') in $webTable" >&2
+else
+  echo "Web page: no $webTable (make bench-web makes it); its rows are n/a" >&2
+fi
+web() {
+  [ -f "$webTable" ] || { echo -; return; }
+  awk -F'|' -v name="$1" -v col="$2" '
+    { cell = $2; sub(/^ +/, "", cell) }
+    index(cell, name) == 1 { v = $(col + 1); gsub(/[^0-9.]/, "", v); print v; found = 1; exit }
+    END { if (!found) print "-" }' "$webTable"
+}
 
+# The table, in the Markdown of the README and docs/benchmarks.md, ready to paste. Ratio is
+# always the measured figure divided by the reference or design beside it.
 awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v decodeIr="$decodeIr" -v copyIr="$copyIr" -v kitFour="$kitFour" -v kitTune="$kitTune" -v refMix="$refMix" \
   -v fp="$(b first_paint ours_256) $(f first_paint) $(b first_paint ncurses_256) $(b first_paint ours_16) $(b first_paint ncurses_16)" \
@@ -131,6 +152,7 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v wIdle="$(p BM_WindowIdleInMenu cpu_percent)" \
   -v wIdleMain="$(p BM_WindowIdleInMenu main_thread_percent)" \
   -v wIdleThreads="$(p BM_WindowIdleInMenu threads)" -v tIdleThreads="$(p BM_TerminalIdleInMenu/ threads)" \
+  -v fIdleThreads="$(p BM_TerminalIdleInForm threads)" \
   -v wfIdle="$(p BM_WindowIdleInForm cpu_percent)" \
   -v wfIdleMain="$(p BM_WindowIdleInForm main_thread_percent)" \
   -v fIdleBytes="$(p BM_TerminalIdleInForm bytes_sent)" \
@@ -139,6 +161,7 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v echoMedian="$(p BM_ReferenceEchoLatency median_ms)" \
   -v text="$(runs BM_Startup/ first_text_ms)" -v frame="$(runs BM_Startup/ first_frame_ms)" \
   -v refText="$(runs BM_ReferenceStartup first_text_ms)" \
+  -v windowStart="$(runs BM_WindowStartup first_present_ms)" \
   -v rss="$(runs BM_PeakMemory/ peak_rss_kib)" -v rssMusic="$(runs BM_PeakMemoryWithMusic peak_rss_kib)" \
   -v rssHeadless="$(runs BM_PeakMemoryHeadless peak_rss_kib)" \
   -v rssRef="$(runs BM_ReferencePeakMemory peak_rss_kib)" \
@@ -149,108 +172,144 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v t_fade="$(m Terminal fade)" -v w_fade="$(m Window fade)" \
   -v t_credits="$(m Terminal credits)" -v w_credits="$(m Window credits)" \
   -v t_flash="$(m Terminal flash)" -v w_flash="$(m Window flash)" \
+  -v t_flash_last="$(m Terminal flash_last_change)" -v w_flash_last="$(m Window flash_last_change)" \
   -v t_glide_up="$(m Terminal glide_up)" -v w_glide_up="$(m Window glide_up)" \
   -v t_glide_down="$(m Terminal glide_down)" -v w_glide_down="$(m Window glide_down)" \
   -v t_back="$(m Terminal glide_up_steps_back)" -v w_back="$(m Window glide_up_steps_back)" \
+  -v webOurs="$(web Quorvelin 2) $(web Quorvelin 3) $(web Quorvelin 4) $(web Quorvelin 5)" \
+  -v webStatic="$(web static 2) $(web static 3) $(web static 4) $(web static 5)" \
+  -v webJsdos="$(web js-dos 2) $(web js-dos 3) $(web js-dos 4) $(web js-dos 5)" \
   -v idle="$idle" '
-  function num(v, fmt) { return v == "" || v == "-" ? "n/a" : sprintf(fmt, v) }
+  function missing(v) { return v == "" || v == "-" }
+  function num(v, fmt) { return missing(v) ? "n/a" : sprintf(fmt, v) }
+  # measured / reference; a zero reference has no ratio.
+  function ratio(a, b) { return missing(a) || missing(b) || b == 0 ? "n/a" : sprintf("%.2f", a / b) }
+  # Instructions as 880 k or 3.82 M.
+  function big(v) {
+    if (missing(v)) return "n/a"
+    return v >= 1e6 ? sprintf("%.2f M", v / 1e6) : v >= 1e4 ? sprintf("%.0f k", v / 1e3) : sprintf("%d", v)
+  }
+  function word(v, i,   a) { split(v, a, " "); return a[i] }
   # A figure over several runs, "median lowest highest", as "median (lowest-highest)".
   function spread(v, scale, fmt,   a) {
     split(v, a, " ")
-    if (a[1] == "" || a[1] == "-") return "n/a"
+    if (missing(a[1])) return "n/a"
     return sprintf(fmt, a[1] / scale) " (" sprintf(fmt, a[2] / scale) "-" sprintf(fmt, a[3] / scale) ")"
   }
-  function median(v,   a) { split(v, a, " "); return a[1] }
-  # A motion, "median lowest highest design" in ms: the measured figure with its spread, the
-  # design, and the ratio.
-  function motion(figure, v,   a) {
+  # A motion, "median lowest highest design" in ms, beside its design; `extra` follows the figure.
+  function motion(figure, v, extra, target,   a) {
     split(v, a, " ")
-    if (a[1] == "" || a[1] == "-")
-      row(figure, "not recognised", "design " num(a[4], "%.0f ms"), "within 10 %")
+    if (missing(a[1]))
+      row(figure, "not recognised", "design " num(a[4], "%.0f ms"), "n/a", target)
     else
-      row(figure, sprintf("%.0f (%.0f-%.0f) ms", a[1], a[2], a[3]),
-          sprintf("design %.0f ms, ratio %.2f", a[4], a[1] / a[4]), "within 10 %")
+      row(figure, sprintf("%.0f ms (%.0f-%.0f)", a[1], a[2], a[3]) extra,
+          sprintf("design %.0f ms", a[4]), ratio(a[1], a[4]), target)
   }
-  # Bytes of ours and ncurses, "ours256 floor ncurses256 ours16 ncurses16": two rows.
+  # Bytes of ours and ncurses, "ours256 floor ncurses256 ours16 ncurses16": a row per colour depth.
   function bytes(figure, v, target,   a) {
     split(v, a, " ")
-    row(figure, num(a[1], "%.0f") " (256 colours)",
-        "floor " num(a[2], "%.0f") ", ncurses " num(a[3], "%.0f"), target)
-    row("  at 16 colours", num(a[4], "%.0f"), "ncurses at 16 colours: " num(a[5], "%.0f"), "")
+    row(figure ", 256 colours", num(a[1], "%.0f"),
+        "ncurses " num(a[3], "%.0f") " (floor " num(a[2], "%.0f") ")", ratio(a[1], a[3]), target)
+    row(figure ", 16 colours", num(a[4], "%.0f"), "ncurses " num(a[5], "%.0f"), ratio(a[4], a[5]),
+        target)
   }
-  function row(figure, measured, reference, target) {
-    printf "| %-44s | %-26s | %-34s | %-22s |\n", figure, measured, reference, target
+  function idleRow(figure, cpu, main, extra, target) {
+    row(figure, num(cpu, "%.3f %%") (missing(main) ? "" : " (main thread " num(main, "%.3f %%") ")") extra,
+        "70 Hz timed wait: " num(refIdle, "%.3f %%"), ratio(cpu, refIdle), target)
+  }
+  function memory(figure, v, target,   r) {
+    r = ratio(word(v, 1), word(rssRef, 1))
+    row(figure, spread(v, 1024, "%.1f") " MB",
+        "C program printing a line: " spread(rssRef, 1024, "%.1f") " MB; target 8 MB",
+        r (missing(word(v, 1)) ? "" : sprintf("; %.2f of 8 MB", word(v, 1) / 8192)), target)
+  }
+  # A web figure, "ours static js-dos" of column `i`, beside js-dos or the static page.
+  function webRow(figure, i, unit, fmt, against, target,   o, s, j) {
+    o = word(webOurs, i); s = word(webStatic, i); j = word(webJsdos, i)
+    if (against == "js-dos")
+      row(figure, num(o, fmt) unit, "js-dos 8: " num(j, fmt) unit "; static page: " num(s, fmt) unit,
+          ratio(o, j), target)
+    else
+      row(figure, num(o, fmt) unit, "static page: " num(s, fmt) unit "; js-dos 8: " num(j, fmt) unit,
+          ratio(o, s), target)
+  }
+  function row(figure, measured, reference, r, target) {
+    printf "| %s | %s | %s | %s | %s |\n", figure, measured, reference, r, target
   }
   BEGIN {
-    row("Figure", "Measured", "Reference (same run)", "Target")
-    row("--------------------------------------------", "--------------------------",
-        "----------------------------------", "----------------------")
+    row("Figure", "Measured", "Reference or design (same run)", "Ratio (measured / reference)", "Target")
+    print "| --- | --- | --- | --- | --- |"
     row("Decoder: main menu (" menuBytes " bytes), time",
-        num(decodeNs, "%.0f ns") num(decodeNs ? menuBytes / decodeNs * 1e3 : "", " (%.0f MB/s)"),
-        "memcpy 4000 B: " num(copyNs, "%.0f ns") num(copyNs ? 4000 / copyNs * 1e3 : "", " (%.0f MB/s)"),
+        num(decodeNs / 1e3, "%.1f µs") num(decodeNs ? menuBytes / decodeNs * 1e3 : "", " (%.0f MB/s)"),
+        "memcpy of 4000 bytes: " num(copyNs, "%.0f ns") num(copyNs ? 4000 / copyNs * 1e3 : "", " (%.0f MB/s)"),
+        missing(decodeNs) || missing(copyNs) ? "n/a" : sprintf("%.1f (per byte)", (decodeNs / menuBytes) / (copyNs / 4000)),
         "")
-    row("Decoder: instructions per source byte", num(decodeIr / menuBytes, "%.2f"),
-        "memcpy: " num(copyIr / 4000, "%.2f") " per byte copied", "at most 5")
-    row("Mixer: instructions per sample, 4 voices", num(kitFour, "%s"),
-        "4-channel loop: " num(refMix, "%s") num(kitFour && refMix ? kitFour / refMix : "", ", ratio %.2f"),
-        "at most 1.2 x the loop")
+    row("Decoder: instructions per source byte", num(decodeIr / menuBytes, "%.1f"),
+        "memcpy: " num(copyIr / 4000, "%.2f") " per byte copied",
+        ratio(decodeIr / menuBytes, copyIr / 4000), "at most 5")
+    row("Mixer: instructions per output sample, four voices all sounding", num(kitFour, "%s"),
+        "four-channel loop: " num(refMix, "%s"), ratio(kitFour, refMix), "at most 1.2 × the loop")
     split(kitTune, tune, " ")
-    row("  the tune (" num(tune[2], "%s") " voices sounding)", num(tune[1], "%s"),
-        "on four voices: " num(kitFour, "%s"), "")
-    bytes("Terminal: bytes, first paint (main menu)", fp, "at most ncurses")
-    bytes("Terminal: bytes, one typed character", oc, "at most 24")
-    bytes("Terminal: bytes per frame, form opening", fo, "at most 1500")
-    bytes("Terminal: bytes per frame, palette fade", ff, "")
-    row("Terminal: instructions per full frame", num(oursIr, "%d"), "ncurses " num(cursesIr, "%d"),
-        "a tenth of ncurses")
-    row("Window: instructions per 720x400 frame", num(windowIr, "%d"),
-        "", "at most 1000000")
-    row("Window: time per frame", num(frameNs, "%.0f ns"),
-        "copying a frame: " num(frameCopyNs, "%.0f ns"), "")
-    row("Idle in the menu, terminal (" idle " s)",
-        num(tIdle, "%.3f%%") " (main " num(tIdleMain, "%.3f%%") ")",
-        "70 Hz timed wait: " num(refIdle, "%.3f%%"), "at most 0.1%, 0 bytes")
-    row("  bytes sent while idle, threads", num(tIdleBytes, "%d") ", " num(tIdleThreads, "%d") " thread(s)", "", "0 bytes")
-    row("Idle in a form field, terminal", num(fIdle, "%.3f%%") ", " num(fIdleBytes, "%d") " bytes",
-        "70 Hz timed wait: " num(refIdle, "%.3f%%"), "near idle, 0 bytes")
-    row("Idle in the menu, terminal, music playing", num(mIdle, "%.3f%%"),
-        "without music: " num(tIdle, "%.3f%%"), "at most +0.2%")
-    row("Idle in the menu, window (" idle " s)",
-        num(wIdle, "%.3f%%") " (main " num(wIdleMain, "%.3f%%") ")",
-        "70 Hz timed wait: " num(refIdle, "%.3f%%"), "at most 0.5%")
-    row("  threads", num(wIdleThreads, "%d"), "", "")
-    row("Idle in a form field, window (Xvfb)",
-        num(wfIdle, "%.3f%%") " (main " num(wfIdleMain, "%.3f%%") ")",
-        "70 Hz timed wait: " num(refIdle, "%.3f%%"), "near idle")
-    row("Key to screen in a pty (median / p95)",
-        num(keyMedian, "%.2f") " / " num(keyP95, "%.2f ms"),
-        "raw echo program: " num(echoMedian, "%.2f ms"), "")
+    row("Mixer: the same, playing the tune (" num(tune[2], "%s") " voices sounding on average)",
+        num(tune[1], "%s"), "four voices: " num(kitFour, "%s"), ratio(tune[1], kitFour), "")
+    bytes("Terminal: bytes, first paint of the main menu", fp, "at most ncurses")
+    bytes("Terminal: bytes, one character typed at the cursor", oc, "at most 24")
+    bytes("Terminal: bytes per display frame, form opening (slide out, then in)", fo, "at most 1500")
+    bytes("Terminal: bytes per display frame, palette fade", ff, "")
+    row("Terminal: instructions per full frame", big(oursIr), "ncurses: " big(cursesIr),
+        ratio(oursIr, cursesIr), "a tenth of ncurses")
+    row("Window: instructions per 720 × 400 frame", big(windowIr), "design 1 M (no ncurses)",
+        ratio(windowIr, 1e6), "at most 1 M")
+    row("Window: time per 720 × 400 frame", num(frameNs / 1e3, "%.0f µs"),
+        "copying a frame: " num(frameCopyNs / 1e3, "%.0f µs"), ratio(frameNs, frameCopyNs), "")
+    idleRow("Idle in the menu, terminal (" idle " s)", tIdle, tIdleMain,
+            ", " num(tIdleBytes, "%d") " bytes, " num(tIdleThreads, "%d") " thread(s)", "at most 0.1 %, 0 bytes")
+    idleRow("Idle in a form field, terminal", fIdle, "",
+            ", " num(fIdleBytes, "%d") " bytes, " num(fIdleThreads, "%d") " thread(s)", "near idle, 0 bytes")
+    idleRow("Idle in the menu, terminal, `--sound` (music only with a card)", mIdle, "", "",
+            "at most 0.2 % above silence")
+    idleRow("Idle in the menu, window (Xvfb)", wIdle, wIdleMain, ", " num(wIdleThreads, "%d") " threads",
+            "at most 0.5 %")
+    idleRow("Idle in a form field, window (Xvfb, software OpenGL)", wfIdle, wfIdleMain, "", "near idle")
+    row("Key to screen in a pty, median / p95", num(keyMedian, "%.2f") " / " num(keyP95, "%.2f ms"),
+        "raw echo program: " num(echoMedian, "%.2f ms"), ratio(keyMedian, echoMedian), "")
     row("Start-up: exec to the first line of text", spread(text, 1, "%.1f") " ms",
-        "C program printing a line: " spread(refText, 1, "%.1f") " ms", "at most 5 ms")
+        "C program printing a line: " spread(refText, 1, "%.1f") " ms", ratio(word(text, 1), word(refText, 1)),
+        "at most 5 ms")
     row("Start-up: exec to the first frame", spread(frame, 1, "%.0f") " ms",
-        "console fade (64 x 5 ms) comes first", "")
-    motion("Motion, terminal: menu appears after exec", t_menu_appear)
-    motion("  the menu slides in", t_slide_in)
-    motion("  a form opens (slide out, then in)", t_form_open)
-    motion("  slide out (to the exit screen)", t_slide_out)
-    motion("  palette fade (the exit picture)", t_fade)
-    motion("  the credits rise", t_credits)
-    motion("  the exit flash", t_flash)
-    motion("  the sound panel glides up", t_glide_up)
-    row("    its steps back", num(median(t_back), "%d"), "", "0")
-    motion("  the sound panel glides down", t_glide_down)
-    motion("Motion, window: menu appears after exec", w_menu_appear)
-    motion("  the menu slides in", w_slide_in)
-    motion("  a form opens (slide out, then in)", w_form_open)
-    motion("  slide out (to the exit screen)", w_slide_out)
-    motion("  palette fade (the exit picture)", w_fade)
-    motion("  the credits rise", w_credits)
-    motion("  the exit flash", w_flash)
-    motion("  the sound panel glides up", w_glide_up)
-    row("    its steps back", num(median(w_back), "%d"), "", "0")
-    motion("  the sound panel glides down", w_glide_down)
-    row("Peak memory, whole application, terminal", spread(rss, 1024, "%.1f") " MB",
-        "C program printing a line: " spread(rssRef, 1024, "%.1f") " MB", "at most 8 MB")
-    row("  answering yes to music", spread(rssMusic, 1024, "%.1f") " MB", "", "")
-    row("  headless (no terminal, no audio)", spread(rssHeadless, 1024, "%.1f") " MB", "", "")
+        "design 320 ms (the console fade, 64 × 5 ms, comes first)", ratio(word(frame, 1), 320), "")
+    row("Window start-up, exec to first present", spread(windowStart, 1, "%.0f") " ms",
+        "terminal, exec to the first line of text: " spread(text, 1, "%.1f") " ms",
+        ratio(word(windowStart, 1), word(text, 1)), "")
+    motion("Motion, terminal: the menu appears after exec", t_menu_appear, "", "within 10 %")
+    motion("Motion, terminal: the menu slides in", t_slide_in, "", "within 10 %")
+    motion("Motion, terminal: a form opens (slide out, then in)", t_form_open, "", "within 10 %")
+    motion("Motion, terminal: slide out to the exit screen", t_slide_out, "", "within 10 %")
+    motion("Motion, terminal: palette fade (exit picture)", t_fade, "", "within 10 %")
+    motion("Motion, terminal: the credits rise", t_credits, "", "within 10 %")
+    motion("Motion, terminal: the exit flash", t_flash,
+           missing(word(t_flash_last, 1)) ? "" : sprintf("; last change at %.0f ms", word(t_flash_last, 1)),
+           "within 10 %")
+    motion("Motion, terminal: the sound panel glides up (dummy audio driver)", t_glide_up,
+           ", steps back: " num(word(t_back, 1), "%d"), "within 10 %, no step back")
+    motion("Motion, terminal: the sound panel glides down (dummy audio driver)", t_glide_down, "", "within 10 %")
+    motion("Motion, window: the menu appears after exec", w_menu_appear, "", "within 10 %")
+    motion("Motion, window: the menu slides in", w_slide_in, "", "within 10 %")
+    motion("Motion, window: a form opens (slide out, then in)", w_form_open, "", "within 10 %")
+    motion("Motion, window: slide out to the exit screen", w_slide_out, "", "within 10 %")
+    motion("Motion, window: palette fade (exit picture)", w_fade, "", "within 10 %")
+    motion("Motion, window: the credits rise", w_credits, "", "within 10 %")
+    motion("Motion, window: the exit flash, to the window closing", w_flash,
+           missing(word(w_flash_last, 1)) ? "" : sprintf("; last change at %.0f ms", word(w_flash_last, 1)),
+           "within 10 %")
+    motion("Motion, window: the sound panel glides up (dummy audio driver)", w_glide_up,
+           ", steps back: " num(word(w_back, 1), "%d"), "within 10 %, no step back")
+    motion("Motion, window: the sound panel glides down (dummy audio driver)", w_glide_down, "", "within 10 %")
+    memory("Peak memory, whole application at the terminal (`--no-sound`)", rss, "at most 8 MB")
+    memory("Peak memory, the same answering yes to music", rssMusic, "at most 8 MB")
+    memory("Peak memory, the same application headless", rssHeadless, "at most 8 MB")
+    webRow("Web page: gzip transfer", 1, " KB", "%.1f", "js-dos", "a tenth of js-dos")
+    webRow("Web page: first frame", 2, " ms", "%.0f", "js-dos", "")
+    webRow("Web page: idle, whole browser", 3, " %", "%.2f", "static", "as the static page")
+    webRow("Web page: PSS, whole browser", 4, " MiB", "%.0f", "static", "")
   }'
