@@ -190,11 +190,11 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
     return v >= 1e6 ? sprintf("%.2f M", v / 1e6) : v >= 1e4 ? sprintf("%.0f k", v / 1e3) : sprintf("%d", v)
   }
   function word(v, i,   a) { split(v, a, " "); return a[i] }
-  # A figure over several runs, "median lowest highest", as "median (lowest-highest)".
-  function spread(v, scale, fmt,   a) {
+  # A figure over several runs, "median lowest highest", as "median UNIT (lowest-highest)".
+  function spread(v, scale, fmt, unit,   a) {
     split(v, a, " ")
     if (missing(a[1])) return "n/a"
-    return sprintf(fmt, a[1] / scale) " (" sprintf(fmt, a[2] / scale) "-" sprintf(fmt, a[3] / scale) ")"
+    return sprintf(fmt, a[1] / scale) " " unit " (" sprintf(fmt, a[2] / scale) "-" sprintf(fmt, a[3] / scale) ")"
   }
   # A motion, "median lowest highest design" in ms, beside its design; `extra` follows the figure.
   function motion(figure, v, extra, target,   a) {
@@ -219,18 +219,19 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   }
   function memory(figure, v, target,   r) {
     r = ratio(word(v, 1), word(rssRef, 1))
-    row(figure, spread(v, 1024, "%.1f") " MB",
-        "C program printing a line: " spread(rssRef, 1024, "%.1f") " MB; target 8 MB",
+    row(figure, spread(v, 1024, "%.1f", "MB"),
+        "C program printing a line: " spread(rssRef, 1024, "%.1f", "MB") "; target 8 MB",
         r (missing(word(v, 1)) ? "" : sprintf("; %.2f of 8 MB", word(v, 1) / 8192)), target)
   }
-  # A web figure, "ours static js-dos" of column `i`, beside js-dos or the static page.
+  # A web figure, column `i` of the pages ours, static and js-dos, beside js-dos or the static
+  # page; `unit` goes into the printf format (a per cent sign as %%).
   function webRow(figure, i, unit, fmt, against, target,   o, s, j) {
     o = word(webOurs, i); s = word(webStatic, i); j = word(webJsdos, i)
     if (against == "js-dos")
-      row(figure, num(o, fmt) unit, "js-dos 8: " num(j, fmt) unit "; static page: " num(s, fmt) unit,
+      row(figure, num(o, fmt unit), "js-dos 8: " num(j, fmt unit) "; static page: " num(s, fmt unit),
           ratio(o, j), target)
     else
-      row(figure, num(o, fmt) unit, "static page: " num(s, fmt) unit "; js-dos 8: " num(j, fmt) unit,
+      row(figure, num(o, fmt unit), "static page: " num(s, fmt unit) "; js-dos 8: " num(j, fmt unit),
           ratio(o, s), target)
   }
   function row(figure, measured, reference, r, target) {
@@ -273,13 +274,13 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
     idleRow("Idle in a form field, window (Xvfb, software OpenGL)", wfIdle, wfIdleMain, "", "near idle")
     row("Key to screen in a pty, median / p95", num(keyMedian, "%.2f") " / " num(keyP95, "%.2f ms"),
         "raw echo program: " num(echoMedian, "%.2f ms"), ratio(keyMedian, echoMedian), "")
-    row("Start-up: exec to the first line of text", spread(text, 1, "%.1f") " ms",
-        "C program printing a line: " spread(refText, 1, "%.1f") " ms", ratio(word(text, 1), word(refText, 1)),
+    row("Start-up: exec to the first line of text", spread(text, 1, "%.1f", "ms"),
+        "C program printing a line: " spread(refText, 1, "%.1f", "ms"), ratio(word(text, 1), word(refText, 1)),
         "at most 5 ms")
-    row("Start-up: exec to the first frame", spread(frame, 1, "%.0f") " ms",
+    row("Start-up: exec to the first frame", spread(frame, 1, "%.0f", "ms"),
         "design 320 ms (the console fade, 64 × 5 ms, comes first)", ratio(word(frame, 1), 320), "")
-    row("Window start-up, exec to first present", spread(windowStart, 1, "%.0f") " ms",
-        "terminal, exec to the first line of text: " spread(text, 1, "%.1f") " ms",
+    row("Window start-up, exec to first present", spread(windowStart, 1, "%.0f", "ms"),
+        "terminal, exec to the first line of text: " spread(text, 1, "%.1f", "ms"),
         ratio(word(windowStart, 1), word(text, 1)), "")
     motion("Motion, terminal: the menu appears after exec", t_menu_appear, "", "within 10 %")
     motion("Motion, terminal: the menu slides in", t_slide_in, "", "within 10 %")
@@ -310,6 +311,6 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
     memory("Peak memory, the same application headless", rssHeadless, "at most 8 MB")
     webRow("Web page: gzip transfer", 1, " KB", "%.1f", "js-dos", "a tenth of js-dos")
     webRow("Web page: first frame", 2, " ms", "%.0f", "js-dos", "")
-    webRow("Web page: idle, whole browser", 3, " %", "%.2f", "static", "as the static page")
+    webRow("Web page: idle, whole browser", 3, " %%", "%.2f", "static", "as the static page")
     webRow("Web page: PSS, whole browser", 4, " MiB", "%.0f", "static", "")
   }'
