@@ -604,6 +604,10 @@ Figures MeasureMenuFormExit(Front& front) {
     if (Diff(f[i], f[i - 1], 1, 15) > 0) fadeEnd = i;
   }
   out["fade"] = Ms(f[fadeEnd].at - f[fadeStart].at);
+  if (std::getenv("MOTION_TRACE")) {
+    std::fprintf(stderr, "fade from %zu to %zu, credits from %zu\n", fadeStart, fadeEnd,
+                 creditsStart);
+  }
 
   // The flash changes the background of rows 1-15, which the credits never touch. It ends at the
   // first frame after it: the picture back as before, or the program's screen gone (it exits
