@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace pc {
 
-Memory::Memory() = default;
+Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kAddressSpace, 1))) {
+  if (!bytes_) throw std::bad_alloc();
+}
 
 std::span<uint8_t> Memory::Span(Linear a, size_t n) {
   a &= kMask;
-  return {bytes_.data() + a, std::min<size_t>(n, kAddressSpace - a)};
+  return {bytes_.get() + a, std::min<size_t>(n, kAddressSpace - a)};
 }
 
 std::span<const uint8_t> Memory::Span(Linear a, size_t n) const {
   a &= kMask;
-  return {bytes_.data() + a, std::min<size_t>(n, kAddressSpace - a)};
+  return {bytes_.get() + a, std::min<size_t>(n, kAddressSpace - a)};
 }
 
 void Memory::Load(Linear a, std::span<const uint8_t> data) {

@@ -1,9 +1,10 @@
 #pragma once
 // The virtual PC's one megabyte of real-mode address space.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 
 namespace pc {
@@ -52,8 +53,8 @@ class Memory {
   }
 
   // Direct access for block moves. The caller keeps [a, a + n) inside the address space.
-  uint8_t* At(Linear a) { return bytes_.data() + (a & kMask); }
-  const uint8_t* At(Linear a) const { return bytes_.data() + (a & kMask); }
+  uint8_t* At(Linear a) { return bytes_.get() + (a & kMask); }
+  const uint8_t* At(Linear a) const { return bytes_.get() + (a & kMask); }
   std::span<uint8_t> Span(Linear a, size_t n);
   std::span<const uint8_t> Span(Linear a, size_t n) const;
 
@@ -63,7 +64,12 @@ class Memory {
 
  private:
   static constexpr Linear kMask = kAddressSpace - 1;
-  std::array<uint8_t, kAddressSpace> bytes_{};
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  // Zeroed by calloc, which takes a block this large straight from the system as untouched zero
+  // pages: a page costs a fault only when the program first uses it, not all 256 at start-up.
+  std::unique_ptr<uint8_t[], Free> bytes_;
 };
 
 }  // namespace pc

@@ -1,8 +1,13 @@
 #include "host/terminal/terminal_capability.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 namespace host::terminal {
@@ -23,6 +28,29 @@ int Short(const std::string& data, size_t at) {
   return v >= 0x8000 ? v - 0x10000 : v;
 }
 
+// The first kMaxEntry bytes of a regular file; nullopt when there is none to read at `path`.
+// Sized by the file, so that only what the entry holds (a few KiB) is allocated and touched.
+// Opened without blocking: a FIFO in an entry's place would otherwise wait for a writer.
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> data;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    data.emplace(static_cast<size_t>(std::min<off_t>(st.st_size, kMaxEntry)), '\0');
+    size_t got = 0;
+    while (got < data->size()) {
+      const ssize_t n = read(fd, data->data() + got, data->size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    data->resize(got);
+  }
+  close(fd);
+  return data;
+}
+
 std::optional<std::string> ReadEntry(const std::string& directory, std::string_view term) {
   static constexpr char kHex[] = "0123456789abcdef";
   const char first = term[0];
@@ -34,13 +62,7 @@ std::optional<std::string> ReadEntry(const std::string& directory, std::string_v
           kHex[static_cast<uint8_t>(first) & 15] + "/" + name,
   };
   for (const std::string& path : candidates) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    std::string data;
-    data.resize(kMaxEntry);
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<size_t>(in.gcount()));
-    return data;
+    if (std::optional<std::string> data = ReadRegularFile(path)) return data;
   }
   return std::nullopt;
 }

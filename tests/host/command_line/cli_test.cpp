@@ -1,8 +1,9 @@
 // The quorvelin executable's command line, run as a user would: every refused option or setting
 // ends at once with exit code 2 and a message naming the option; the terminal front end refuses a
 // standard input that is not a terminal; the window refuses to run without a display and ends
-// with 128 + n after a signal; --mouse switches the terminal's mouse reports on; and the README
-// lists the same options and exit codes as --help.
+// with 128 + n after a signal; its plug-in throws through the program's own C++ runtime; --mouse
+// switches the terminal's mouse reports on; and the README lists the same options and exit codes as
+// --help.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -209,6 +210,50 @@ TEST(WindowFrontEnd, WithoutADisplayItFailsAtOnceWithExit69) {
     ASSERT_TRUE(run.exitCode) << "still running without a display";
     EXPECT_EQ(*run.exitCode, 69) << run.err;
     for (const auto& text : c.says) EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+  }
+}
+
+// Where the program carries its own C++ runtime, the plug-in (and what it loads) must throw and
+// catch through that same runtime: an exception thrown in the plug-in's window is caught in the
+// program, and two runtimes would each keep their own count of exceptions in flight. A window
+// that cannot open its display loads the plug-in; the dynamic linker's record of every binding
+// (made at load with LD_BIND_NOW) shows where each entry point went.
+TEST(WindowFrontEnd, ThePlugInThrowsAndCatchesThroughTheProgramsRuntime) {
+  TempDirectory dir;
+  ProcessOptions options = Clean(dir);
+  options.unsetEnvironment.insert(options.unsetEnvironment.end(),
+                                  {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LD_PRELOAD"});
+  const std::string record = (dir / "bindings").string();
+  options.setEnvironment.insert(options.setEnvironment.end(), {{"DISPLAY", FreeDisplay()},
+                                                               {"LD_DEBUG", "bindings"},
+                                                               {"LD_DEBUG_OUTPUT", record},
+                                                               {"LD_BIND_NOW", "1"}});
+  const Finished run = Quorvelin({"--window", "--no-sound"}, options);
+  ASSERT_EQ(run.exitCode, 69) << run.err;
+  std::string bindings;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) {
+    if (entry.path().filename().string().starts_with("bindings")) {
+      std::ifstream in(entry.path());
+      bindings.append(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  const std::string program = fs::canonical(QUORVELIN).string();
+  const std::string fromProgram = "binding file " + program + " [0] to ";
+  if (bindings.find(fromProgram) == std::string::npos) GTEST_SKIP() << "no LD_DEBUG record";
+  // A sanitizer build keeps the shared runtime, which the plug-in then shares as well.
+  if (bindings.find(fromProgram + "/lib/x86_64-linux-gnu/libstdc++") != std::string::npos ||
+      bindings.find(fromProgram + "/usr/lib/x86_64-linux-gnu/libstdc++") != std::string::npos) {
+    GTEST_SKIP() << "the program uses the shared C++ runtime";
+  }
+  ASSERT_NE(bindings.find("libquorvelin-sdl.so"), std::string::npos)
+      << "the plug-in was not loaded";
+  for (const char* symbol : {"__cxa_throw", "__cxa_begin_catch", "__cxa_end_catch",
+                             "__cxa_allocate_exception", "__gxx_personality_v0"}) {
+    const std::regex plugInToProgram(
+        "binding file [^\n]*libquorvelin-sdl\\.so \\[0\\] to " +
+        std::regex_replace(program, std::regex(R"([.+*?^$()\[\]{}|\\])"), R"(\$&)") +
+        R"( \[0\]: normal symbol `)" + symbol + "'");
+    EXPECT_TRUE(std::regex_search(bindings, plugInToProgram)) << symbol;
   }
 }
 

@@ -3,6 +3,8 @@
 // entry, and the message a user gets.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +87,25 @@ TEST(TerminalCapability, CursorAddressingFromTheTerminfoEntry) {
   for (const auto& c : cases) {
     EXPECT_EQ(TerminfoHasCursorAddressing(c.term, t.Dirs()), c.cup) << c.term;
   }
+}
+
+// Something other than a file in an entry's place (a directory, a FIFO that nothing writes to)
+// is passed over for the next place the entry may be, without waiting.
+TEST(TerminalCapability, AnEntryThatIsNotAFileIsPassedOver) {
+  Terminfo first, second;
+  fs::create_directories(first.dir / "d" / "dir-term");
+  fs::create_directories(first.dir / "f");
+  ASSERT_EQ(mkfifo((first.dir / "f" / "fifo-term").c_str(), 0600), 0);
+  second.Add("d", "dir-term", Entry(false, false));
+  second.Add("66", "fifo-term", Entry(false, false));  // the hexadecimal directory of 'f'
+  alarm(20);  // a read that waited for the FIFO's writer would end the test here
+  for (const char* term : {"dir-term", "fifo-term"}) {
+    EXPECT_EQ(
+        TerminfoHasCursorAddressing(term, {first.dir.Path().string(), second.dir.Path().string()}),
+        false)
+        << term;
+  }
+  alarm(0);
 }
 
 TEST(TerminalCapability, WhichTerminalsAreRefused) {
