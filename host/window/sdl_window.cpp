@@ -69,7 +69,8 @@ SdlWindow::SdlWindow(const WindowOptions& options, const picture::VgaFont& font)
   }
   if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  Draw();
+  // Drawn at the first wait, together with the window's first events (shown, exposed).
+  redrawWanted_ = true;
 }
 
 SdlWindow::~SdlWindow() {
@@ -79,7 +80,11 @@ SdlWindow::~SdlWindow() {
 
 void SdlWindow::Attach(pc::Machine& machine) {
   input_ = std::make_unique<WindowInput>(machine, options_.mouse);
-  Draw();  // sets the input's motion scale
+  if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    SetMotionScale(
+        ComputeLayout(surface->w, surface->h, 720, 400, options_.aspect43, options_.smoothScaling),
+        surface->w, surface->h);
+  }
 }
 
 pc::Nanos SdlWindow::Now() {
@@ -106,7 +111,7 @@ bool SdlWindow::HandleOne(const SDL_Event& event) {
       TakeScreenshot();
       return false;
     case WindowInput::Action::Redraw:
-      Draw();
+      redrawWanted_ = true;  // once for all the events queued
       return false;
     case WindowInput::Action::Close:
       closed_ = true;
@@ -129,6 +134,7 @@ bool SdlWindow::HandleQueued() {
   bool input = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) input = HandleOne(event) || input;
+  if (redrawWanted_) Draw();
   return input;
 }
 
@@ -169,6 +175,16 @@ void SdlWindow::Present(const pc::Picture& picture) {
   Draw(previousChange_);
 }
 
+void SdlWindow::SetMotionScale(const WindowLayout& layout, int pixelsWide, int pixelsHigh) {
+  int windowWidth = 0, windowHeight = 0;
+  SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+  if (input_ && windowWidth > 0 && windowHeight > 0) {
+    // Mouse motion arrives in window points, which are pixels unless the display is high-DPI.
+    input_->SetMotionScale(kMickeysAcross / layout.width * pixelsWide / windowWidth,
+                           kMickeysDown / layout.height * pixelsHigh / windowHeight);
+  }
+}
+
 void SdlWindow::Draw(std::optional<Area> changed) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) {
@@ -205,13 +221,9 @@ void SdlWindow::Draw(std::optional<Area> changed) {
     layout_ = layout;
     changed.reset();
   }
-  int windowWidth = 0, windowHeight = 0;
-  SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-  if (input_ && windowWidth > 0 && windowHeight > 0) {
-    // Mouse motion arrives in window points, which are pixels unless the display is high-DPI.
-    input_->SetMotionScale(kMickeysAcross / layout.width * surface->w / windowWidth,
-                           kMickeysDown / layout.height * surface->h / windowHeight);
-  }
+  SetMotionScale(layout, surface->w, surface->h);
+  if (redrawWanted_) changed.reset();
+  if (!changed) redrawWanted_ = false;
 
   const bool hasFrame = !image_.pixels.empty();
   Area area =

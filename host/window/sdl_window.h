@@ -56,6 +56,8 @@ class SdlWindow : public WindowPort {
   // Draws the frame's `changed` pixels into the window and sends what they touch to the display;
   // the whole window when not given (or when the window's size or layout changed).
   void Draw(std::optional<Area> changed = std::nullopt);
+  // Mouse motion for `layout` in a window of `pixelsWide` x `pixelsHigh` pixels.
+  void SetMotionScale(const WindowLayout& layout, int pixelsWide, int pixelsHigh);
   void SleepPrecisely(pc::Nanos until);
 
   WindowOptions options_;
@@ -68,6 +70,7 @@ class SdlWindow : public WindowPort {
   FrameScaler scaler_;
   std::optional<WindowLayout> layout_;  // what scaler_ is configured for
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
+  bool redrawWanted_ = false;  // the whole window is to be drawn again at the next wait
   bool fullscreen_ = false;
   bool closed_ = false;
   int closeCode_ = 0;  // the exit code every wait ends the run with once closed_
