@@ -145,18 +145,21 @@ void SdlWindow::SleepPrecisely(pc::Nanos until) {
   while (Now() < until) std::this_thread::yield();
 }
 
-bool SdlWindow::Wait(pc::Nanos until) {
+bool SdlWindow::Wait(pc::Nanos until, bool precise) {
   if (HandleQueued()) return true;
   for (;;) {
     const pc::Nanos now = Now();
     if (now >= until) return false;
     const pc::Nanos left = until - now;
-    if (left < kPreciseBelow) {
+    if (precise && left < kPreciseBelow) {
       SleepPrecisely(until);
       return HandleQueued();
     }
-    // SDL's wait sleeps in the video driver's event wait: no polling while nothing happens.
-    const pc::Nanos sleepMs = (left - 2 * kMillisecond) / kMillisecond;
+    // SDL's wait sleeps in the video driver's event wait: no polling while nothing happens. A
+    // precise wait ends it early and sleeps the rest by the clock; any other wait sleeps a whole
+    // millisecond more than it needs, so that it wakes once, past `until`.
+    const pc::Nanos sleepMs =
+        precise ? (left - 2 * kMillisecond) / kMillisecond : left / kMillisecond + 1;
     const int timeout =
         until == pc::kForever ? -1 : static_cast<int>(std::min<pc::Nanos>(sleepMs, INT_MAX / 2));
     if (SDL_WaitEventTimeout(nullptr, timeout) && HandleQueued()) return true;

@@ -37,7 +37,7 @@ class SdlWindow : public WindowPort {
   void WatchSignals(const WindowSignals& signals) { signals_ = &signals; }
 
   pc::Nanos Now() override;
-  bool Wait(pc::Nanos until) override;
+  bool Wait(pc::Nanos until, bool precise) override;
   void Present(const pc::Picture& picture) override;
 
   // The frame last presented (empty before the first).
