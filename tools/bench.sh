@@ -133,6 +133,8 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v wIdleThreads="$(p BM_WindowIdleInMenu threads)" -v tIdleThreads="$(p BM_TerminalIdleInMenu/ threads)" \
   -v wfIdle="$(p BM_WindowIdleInForm cpu_percent)" \
   -v wfIdleMain="$(p BM_WindowIdleInForm main_thread_percent)" \
+  -v wfWakes="$(p BM_WindowIdleInForm main_wakes_per_s) $(p BM_WindowIdleInForm other_wakes_per_s)" \
+  -v w_first_frame="$(m Window first_frame)" -v w_menu_after="$(m Window menu_after_first_frame)" \
   -v fIdleBytes="$(p BM_TerminalIdleInForm bytes_sent)" \
   -v refIdle="$(p BM_ReferenceTimedWait70Hz cpu_percent)" \
   -v keyMedian="$(p BM_KeyToScreen median_ms)" -v keyP95="$(p BM_KeyToScreen p95_ms)" \
@@ -222,6 +224,9 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
     row("Idle in a form field, window (Xvfb)",
         num(wfIdle, "%.3f%%") " (main " num(wfIdleMain, "%.3f%%") ")",
         "70 Hz timed wait: " num(refIdle, "%.3f%%"), "near idle")
+    split(wfWakes, wakes, " ")
+    row("  wakes a second: main, other threads", num(wakes[1], "%.1f") ", " num(wakes[2], "%.1f"),
+        "cursor phase changes: 8.8 a second", "no other thread")
     row("Key to screen in a pty (median / p95)",
         num(keyMedian, "%.2f") " / " num(keyP95, "%.2f ms"),
         "raw echo program: " num(echoMedian, "%.2f ms"), "")
@@ -240,6 +245,9 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
     row("    its steps back", num(median(t_back), "%d"), "", "0")
     motion("  the sound panel glides down", t_glide_down)
     motion("Motion, window: menu appears after exec", w_menu_appear)
+    row("  window start-up: exec to its first frame", spread(w_first_frame, 1, "%.0f") " ms",
+        "", "")
+    motion("  menu appears, from the first frame", w_menu_after)
     motion("  the menu slides in", w_slide_in)
     motion("  a form opens (slide out, then in)", w_form_open)
     motion("  slide out (to the exit screen)", w_slide_out)
