@@ -8,12 +8,12 @@ namespace host::window {
 
 namespace {
 
-// a + (b - a) * weight / 256 in each 8-bit channel, two channels at a time.
-uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
-  if (weight == 0 || a == b) return a;
+// a + (b - a) * weight / 256 in each 8-bit channel, two channels at a time; no branches, so
+// that the loops over a row stay straight.
+inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
   const uint32_t keep = 256 - weight;
   const uint32_t redBlue = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8;
-  const uint32_t alphaGreen = ((a >> 8 & 0x00FF00FFu) * keep + (b >> 8 & 0x00FF00FFu) * weight);
+  const uint32_t alphaGreen = (a >> 8 & 0x00FF00FFu) * keep + (b >> 8 & 0x00FF00FFu) * weight;
   return (redBlue & 0x00FF00FFu) | (alphaGreen & 0xFF00FF00u);
 }
 
@@ -81,6 +81,9 @@ std::vector<FrameScaler::Tap> FrameScaler::Taps(int source, int prescale, int de
 void FrameScaler::Configure(const WindowLayout& layout, int frameWidth, int frameHeight) {
   columns_ = Taps(frameWidth, layout.prescaleX, layout.width, layout.linear);
   rows_ = Taps(frameHeight, layout.prescaleY, layout.height, layout.linear);
+  blendsAcross_ =
+      std::any_of(columns_.begin(), columns_.end(), [](const Tap& t) { return t.weight != 0; });
+  for (auto& kept : across_) kept.row = -1;
 }
 
 void FrameScaler::Span(const std::vector<Tap>& taps, int from, int to, int& first, int& end) {
@@ -104,36 +107,58 @@ Area FrameScaler::Affected(const Area& changed) const {
   return {left, top, right - left, bottom - top};
 }
 
-void FrameScaler::Scale(const picture::Image& frame, const Area& area, uint32_t* out,
-                        int pitch) const {
+const uint32_t* FrameScaler::Across(const picture::Image& frame, int row, int x0, int x1) {
+  for (const auto& kept : across_) {
+    if (kept.row == row && kept.x0 == x0 && kept.x1 == x1) return kept.pixels.data();
+  }
+  auto& kept = across_[acrossNext_];
+  acrossNext_ ^= 1;
+  kept.row = row;
+  kept.x0 = x0;
+  kept.x1 = x1;
+  kept.pixels.resize(static_cast<size_t>(x1 - x0));
+  AcrossInto(frame, row, x0, x1, kept.pixels.data());
+  return kept.pixels.data();
+}
+
+void FrameScaler::AcrossInto(const picture::Image& frame, int row, int x0, int x1,
+                             uint32_t* to) const {
+  const uint32_t* source = frame.pixels.data() + static_cast<size_t>(row) * frame.width;
+  const Tap* taps = columns_.data();
+  if (!blendsAcross_) {  // nearest pixel: a plain gather
+    for (int x = x0; x < x1; ++x) to[x - x0] = source[taps[x].first];
+    return;
+  }
+  for (int x = x0; x < x1; ++x) {
+    const Tap& tap = taps[x];
+    to[x - x0] = Blend(source[tap.first], source[tap.second], tap.weight);
+  }
+}
+
+void FrameScaler::Scale(const picture::Image& frame, const Area& area, uint32_t* out, int pitch) {
   const int x0 = std::max(0, area.x), y0 = std::max(0, area.y);
   const int x1 = std::min<int>(static_cast<int>(columns_.size()), area.x + area.width);
   const int y1 = std::min<int>(static_cast<int>(rows_.size()), area.y + area.height);
   if (x1 <= x0 || y1 <= y0) return;
-  const auto frameRow = [&frame](int y) {
-    return frame.pixels.data() + static_cast<size_t>(y) * frame.width;
-  };
+  // The frame may have changed since the last call: nothing kept from it counts.
+  for (auto& kept : across_) kept.row = -1;
+  const size_t width = static_cast<size_t>(x1 - x0);
   for (int y = y0; y < y1; ++y) {
-    uint32_t* line = out + static_cast<ptrdiff_t>(y) * pitch;
+    uint32_t* line = out + static_cast<ptrdiff_t>(y) * pitch + x0;
     const Tap& row = rows_[static_cast<size_t>(y)];
     // Window rows that take from the same frame rows alike are copies: with whole scan lines
     // each frame row is computed once.
     if (y > y0 && row == rows_[static_cast<size_t>(y) - 1]) {
-      std::memcpy(line + x0, line - pitch + x0, sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
+      std::memcpy(line, line - pitch, sizeof(uint32_t) * width);
       continue;
     }
-    const uint32_t* upper = frameRow(row.first);
-    const uint32_t* lower = frameRow(row.second);
-    for (int x = x0; x < x1; ++x) {
-      const Tap& column = columns_[static_cast<size_t>(x)];
-      const uint32_t top = Blend(upper[column.first], upper[column.second], column.weight);
-      if (row.weight == 0) {
-        line[x] = top;
-      } else {
-        const uint32_t bottom = Blend(lower[column.first], lower[column.second], column.weight);
-        line[x] = Blend(top, bottom, row.weight);
-      }
+    if (row.weight == 0) {  // whole scan lines: the row scaled across straight into the window
+      AcrossInto(frame, row.first, x0, x1, line);
+      continue;
     }
+    const uint32_t* upper = Across(frame, row.first, x0, x1);
+    const uint32_t* lower = Across(frame, row.second, x0, x1);
+    for (size_t x = 0; x < width; ++x) line[x] = Blend(upper[x], lower[x], row.weight);
   }
 }
 

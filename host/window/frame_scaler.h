@@ -41,7 +41,7 @@ class FrameScaler {
 
   // Writes the layout's pixels in `area` (relative to its corner) from `frame` (of the configured
   // size) to `out`, the layout's corner pixel of a 32-bit buffer of `pitch` pixels a row.
-  void Scale(const picture::Image& frame, const Area& area, uint32_t* out, int pitch) const;
+  void Scale(const picture::Image& frame, const Area& area, uint32_t* out, int pitch);
 
  private:
   // One window pixel along an axis: the two frame pixels it takes from, and the weight of the
@@ -55,7 +55,19 @@ class FrameScaler {
   // The first and one past the last index of `taps` that take from [from, to).
   static void Span(const std::vector<Tap>& taps, int from, int to, int& first, int& end);
 
+  // Frame row `row` scaled across, window columns [x0, x1), into one of the two rows kept (a
+  // row is taken by two window rows' blends in turn, so each is scaled across once).
+  const uint32_t* Across(const picture::Image& frame, int row, int x0, int x1);
+  // The same into `to` (window column x0 first).
+  void AcrossInto(const picture::Image& frame, int row, int x0, int x1, uint32_t* to) const;
+
   std::vector<Tap> columns_, rows_;
+  bool blendsAcross_ = false;  // some column takes from two frame pixels
+  struct Across {
+    int row = -1, x0 = 0, x1 = 0;
+    std::vector<uint32_t> pixels;
+  } across_[2];
+  int acrossNext_ = 0;  // which of across_ the next new row goes into
 };
 
 }  // namespace host::window

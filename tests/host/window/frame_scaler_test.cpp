@@ -28,7 +28,7 @@ Image Noise(int width, int height, uint32_t seed) {
 }
 
 // The whole layout scaled from `frame`, `width` x `height` pixels.
-std::vector<uint32_t> ScaleAll(const FrameScaler& scaler, const Image& frame,
+std::vector<uint32_t> ScaleAll(FrameScaler& scaler, const Image& frame,
                                const WindowLayout& layout) {
   std::vector<uint32_t> out(static_cast<size_t>(layout.width) * layout.height, 0);
   scaler.Scale(frame, {0, 0, layout.width, layout.height}, out.data(), layout.width);
