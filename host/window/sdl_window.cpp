@@ -44,8 +44,8 @@ SdlWindow::SdlWindow(const WindowOptions& options, const picture::VgaFont& font)
 #endif
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // The window's surface is the display server's shared memory, not a texture: left to itself
-  // SDL opens a trial OpenGL context to decide, which costs the start-up a tenth of a second and
-  // leaves a software rasteriser's threads behind where there is no GPU.
+  // SDL opens a trial OpenGL context to decide, which costs the start-up a tenth of a second or
+  // more and leaves a software rasteriser's threads behind where there is no GPU.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   SDL_Rect usable{0, 0, kFallbackScreenWidth, kFallbackScreenHeight};
@@ -188,10 +188,17 @@ void SdlWindow::SetMotionScale(const WindowLayout& layout, int pixelsWide, int p
   }
 }
 
+void SdlWindow::ReportDrawError() {
+  // Once: every frame would fail the same way.
+  if (drawErrorReported_) return;
+  drawErrorReported_ = true;
+  std::cerr << "quorvelin: " << SdlError("cannot draw in the window").what() << "\n";
+}
+
 void SdlWindow::Draw(std::optional<Area> changed) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) {
-    std::cerr << "quorvelin: " << SdlError("cannot draw in the window").what() << "\n";
+    ReportDrawError();
     return;
   }
   const SDL_PixelFormat& format = *surface->format;
@@ -208,7 +215,7 @@ void SdlWindow::Draw(std::optional<Area> changed) {
     canvas_ =
         SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!canvas_) {
-      std::cerr << "quorvelin: " << SdlError("cannot draw in the window").what() << "\n";
+      ReportDrawError();
       return;
     }
     SDL_SetSurfaceBlendMode(canvas_, SDL_BLENDMODE_NONE);

@@ -59,6 +59,7 @@ class SdlWindow : public WindowPort {
   // Mouse motion for `layout` in a window of `pixelsWide` x `pixelsHigh` pixels.
   void SetMotionScale(const WindowLayout& layout, int pixelsWide, int pixelsHigh);
   void SleepPrecisely(pc::Nanos until);
+  void ReportDrawError();
 
   WindowOptions options_;
   picture::VgaTextRenderer renderer_;
@@ -70,6 +71,7 @@ class SdlWindow : public WindowPort {
   FrameScaler scaler_;
   std::optional<WindowLayout> layout_;  // what scaler_ is configured for
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
+  bool drawErrorReported_ = false;
   bool redrawWanted_ = false;  // the whole window is to be drawn again at the next wait
   bool fullscreen_ = false;
   bool closed_ = false;
