@@ -15,6 +15,8 @@
 // program's delays and frame count make it. Colours are compared exactly (RGB as the terminal or
 // the window shows them), so a fade's darkest levels count as the changes they are. Medians over
 // several runs, with the lowest and highest.
+// The window's own start-up is reported apart (first_frame: exec to the first frame it shows),
+// and the menu's appearance counted from that frame (menu_after_first_frame).
 //
 //   suite_motion --quorvelin=PATH [--runs=N] [--poll_ms=N] [--colorterm=VALUE] [benchmark options]
 // --colorterm sets COLORTERM for the program in the pty (default: unset, xterm's 256 colours;
@@ -197,6 +199,8 @@ class Front {
   void Mark(const std::string& key) { marks.emplace_back(key, Clock::now()); }
 
   Clock::time_point started;
+  // The window's own start-up is reported apart: exec to the first frame it shows.
+  bool reportsFirstFrame = false;
   std::vector<Frame> frames;
   std::vector<std::pair<std::string, Clock::time_point>> marks;  // each key typed, in order
 
@@ -382,6 +386,7 @@ class WindowFront : public Front {
   static constexpr int kWidth = 720, kHeight = 400, kCellWidth = 9;
 
   WindowFront(const std::vector<std::string>& args, bool dummyAudio) {
+    reportsFirstFrame = true;
     display_ = XOpenDisplay(nullptr);
     if (!display_) throw std::runtime_error("no X display (run under xvfb-run)");
     XSetErrorHandler(IgnoreXError);
@@ -568,6 +573,14 @@ Figures MeasureMenuFormExit(Front& front) {
   if (menuFirst > 0) {
     out["menu_appear"] = Ms(f[menuFirst].at - front.started);
     out["slide_in"] = Ms(f[menuEnd].at - f[menuFirst].at);
+    // The window's start-up (SDL, the X connection, the first present) before the program's
+    // console lines show, and the menu's appearance counted from there.
+    size_t lit = 0;
+    while (lit < menuFirst && Dark(f[lit])) ++lit;
+    if (front.reportsFirstFrame && lit < menuFirst) {
+      out["first_frame"] = Ms(f[lit].at - front.started);
+      out["menu_after_first_frame"] = Ms(f[menuFirst].at - f[lit].at);
+    }
   }
 
   // The form opening: the first changed frame after the key to the form's settled picture.
@@ -729,6 +742,7 @@ void Report(benchmark::State& state, MakeFront make, bool terminal) {
   }
   const std::map<std::string, double> designed = {
       {"menu_appear", design.menuAppear},
+      {"menu_after_first_frame", design.menuAppear},
       {"slide_in", design.slideIn},
       {"form_open", design.formOpen},
       {"slide_out", design.slideOut},

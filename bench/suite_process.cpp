@@ -2,7 +2,8 @@
 // process measured the same way in the same run:
 // - CPU and bytes sent while the main menu waits for a key, 10 s, in the terminal (without and
 //   with music) and in the window, and the same in the Coder's form's first field (terminal and
-//   window); reference: a loop that wakes at the display rate (70 Hz) and finds nothing to do;
+//   window, with how often the window's main thread and its other threads wake); reference: a
+//   loop that wakes at the display rate (70 Hz) and finds nothing to do;
 // - key-to-screen latency in a pty (a cursor key in the menu until the new highlight starts to
 //   arrive); reference: a raw-mode program that echoes each byte back;
 // - start-up: exec to the first console line with text in it (not a bare line break) and to the
@@ -207,10 +208,10 @@ double CpuPercentOver(pid_t pid, std::chrono::milliseconds span) {
 }
 
 // The window program has finished drawing and waits for a key: a second in which its threads
-// used under 2 % of a core, or, when it keeps drawing while it waits (a blinking cursor, which
-// under Xvfb is presented through software OpenGL), two seconds in a row each under a third of
-// the busiest second before them (a slide or fade, at 70 frames a second, costs several times
-// that). `busy` tells whether some second was busier than 2 % (something was drawn).
+// used under 2 % of a core, or, when it keeps drawing while it waits (a blinking cursor on a
+// slow, loaded machine), two seconds in a row each under a third of the busiest second before them
+// (a slide or fade, at 70 frames a second, costs several times that). `busy` tells whether some
+// second was busier than 2 % (something was drawn).
 struct Settled {
   bool settled = false, busy = false;
 };
@@ -247,6 +248,28 @@ std::string FirstLine(const std::string& command) {
   std::string text = got ? line : "";
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
+}
+
+// Context switches so far (each a wake-up or a preemption) of the main thread of `pid` and of all
+// its other threads together.
+struct Wakes {
+  uint64_t main = 0, others = 0;
+};
+Wakes ThreadWakes(pid_t pid) {
+  Wakes wakes;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream status(task.path() / "status");
+    uint64_t n = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:") ||
+          line.starts_with("nonvoluntary_ctxt_switches:")) {
+        n += std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+      }
+    }
+    (task.path().filename() == std::to_string(pid) ? wakes.main : wakes.others) += n;
+  }
+  return wakes;
 }
 
 // The window in the menu, or with `inForm` in the Coder's form (the key typed with xdotool into
@@ -299,7 +322,17 @@ void WindowIdle(benchmark::State& state, bool inForm) {
       state.SkipWithError("the window program ended early");
       break;
     }
+    // The cursor blinks in a form field: the main thread wakes at each phase change (70.086 / 8
+    // a second) and no other thread should wake at all.
+    const Wakes wakes0 = ThreadWakes(pid);
+    const auto wall0 = std::chrono::steady_clock::now();
     Report(state, MeasureIdle(pid, nullptr));
+    const Wakes wakes1 = ThreadWakes(pid);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    state.counters["main_wakes_per_s"] = static_cast<double>(wakes1.main - wakes0.main) / seconds;
+    state.counters["other_wakes_per_s"] =
+        static_cast<double>(wakes1.others - wakes0.others) / seconds;
     stop();
   }
 }

@@ -161,7 +161,8 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v echoMedian="$(p BM_ReferenceEchoLatency median_ms)" \
   -v text="$(runs BM_Startup/ first_text_ms)" -v frame="$(runs BM_Startup/ first_frame_ms)" \
   -v refText="$(runs BM_ReferenceStartup first_text_ms)" \
-  -v windowStart="$(runs BM_WindowStartup first_present_ms)" \
+  -v windowStart="$(m Window first_frame)" -v w_menu_after="$(m Window menu_after_first_frame)" \
+  -v wfWakes="$(p BM_WindowIdleInForm main_wakes_per_s) $(p BM_WindowIdleInForm other_wakes_per_s)" \
   -v rss="$(runs BM_PeakMemory/ peak_rss_kib)" -v rssMusic="$(runs BM_PeakMemoryWithMusic peak_rss_kib)" \
   -v rssHeadless="$(runs BM_PeakMemoryHeadless peak_rss_kib)" \
   -v rssRef="$(runs BM_ReferencePeakMemory peak_rss_kib)" \
@@ -271,7 +272,10 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
             "at most 0.2 % above silence")
     idleRow("Idle in the menu, window (Xvfb)", wIdle, wIdleMain, ", " num(wIdleThreads, "%d") " threads",
             "at most 0.5 %")
-    idleRow("Idle in a form field, window (Xvfb, software OpenGL)", wfIdle, wfIdleMain, "", "near idle")
+    idleRow("Idle in a form field, window (Xvfb)", wfIdle, wfIdleMain, "", "near idle")
+    row("Idle in a form field, window: wake-ups a second, main thread / other threads",
+        num(word(wfWakes, 1), "%.1f") " / " num(word(wfWakes, 2), "%.1f"),
+        "cursor phase changes: 8.8 a second", ratio(word(wfWakes, 1), 8.8), "no other thread wakes")
     row("Key to screen in a pty, median / p95", num(keyMedian, "%.2f") " / " num(keyP95, "%.2f ms"),
         "raw echo program: " num(echoMedian, "%.2f ms"), ratio(keyMedian, echoMedian), "")
     row("Start-up: exec to the first line of text", spread(text, 1, "%.1f", "ms"),
@@ -295,6 +299,8 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
            ", steps back: " num(word(t_back, 1), "%d"), "within 10 %, no step back")
     motion("Motion, terminal: the sound panel glides down (dummy audio driver)", t_glide_down, "", "within 10 %")
     motion("Motion, window: the menu appears after exec", w_menu_appear, "", "within 10 %")
+    motion("Motion, window: the menu appears, counted from the window's first frame", w_menu_after, "",
+           "within 10 %")
     motion("Motion, window: the menu slides in", w_slide_in, "", "within 10 %")
     motion("Motion, window: a form opens (slide out, then in)", w_form_open, "", "within 10 %")
     motion("Motion, window: slide out to the exit screen", w_slide_out, "", "within 10 %")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
@@ -42,7 +43,10 @@ SdlWindow::SdlWindow(const WindowOptions& options, const picture::VgaFont& font)
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the machine's clock paces the frames
+  // The window's surface is the display server's shared memory, not a texture: left to itself
+  // SDL opens a trial OpenGL context to decide, which costs the start-up a tenth of a second or
+  // more and leaves a software rasteriser's threads behind where there is no GPU.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   SDL_Rect usable{0, 0, kFallbackScreenWidth, kFallbackScreenHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
@@ -58,31 +62,29 @@ SdlWindow::SdlWindow(const WindowOptions& options, const picture::VgaFont& font)
   if (!window_) throw SdlError("cannot open a window");
   fullscreen_ = options_.fullscreen;
   SDL_SetWindowMinimumSize(window_, kMinimumWidth, kMinimumHeight);
-  sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!sdlRenderer_) {
+  if (!SDL_GetWindowSurface(window_)) {
+    const auto error = SdlError("cannot draw in the window");
     SDL_DestroyWindow(window_);
-    throw SdlError("cannot draw in the window");
-  }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) {
-    targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    throw error;
   }
   if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  Draw();
+  // Drawn at the first wait, together with the window's first events (shown, exposed).
+  redrawWanted_ = true;
 }
 
 SdlWindow::~SdlWindow() {
-  if (prescaled_) SDL_DestroyTexture(prescaled_);
-  if (frameTexture_) SDL_DestroyTexture(frameTexture_);
-  SDL_DestroyRenderer(sdlRenderer_);
+  if (canvas_) SDL_FreeSurface(canvas_);
   SDL_DestroyWindow(window_);
 }
 
 void SdlWindow::Attach(pc::Machine& machine) {
   input_ = std::make_unique<WindowInput>(machine, options_.mouse);
-  Draw();  // sets the input's motion scale
+  if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    SetMotionScale(
+        ComputeLayout(surface->w, surface->h, 720, 400, options_.aspect43, options_.smoothScaling),
+        surface->w, surface->h);
+  }
 }
 
 pc::Nanos SdlWindow::Now() {
@@ -109,7 +111,7 @@ bool SdlWindow::HandleOne(const SDL_Event& event) {
       TakeScreenshot();
       return false;
     case WindowInput::Action::Redraw:
-      Draw();
+      redrawWanted_ = true;  // once for all the events queued
       return false;
     case WindowInput::Action::Close:
       closed_ = true;
@@ -132,6 +134,7 @@ bool SdlWindow::HandleQueued() {
   bool input = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) input = HandleOne(event) || input;
+  if (redrawWanted_) Draw();
   return input;
 }
 
@@ -142,18 +145,21 @@ void SdlWindow::SleepPrecisely(pc::Nanos until) {
   while (Now() < until) std::this_thread::yield();
 }
 
-bool SdlWindow::Wait(pc::Nanos until) {
+bool SdlWindow::Wait(pc::Nanos until, bool precise) {
   if (HandleQueued()) return true;
   for (;;) {
     const pc::Nanos now = Now();
     if (now >= until) return false;
     const pc::Nanos left = until - now;
-    if (left < kPreciseBelow) {
+    if (precise && left < kPreciseBelow) {
       SleepPrecisely(until);
       return HandleQueued();
     }
-    // SDL's wait sleeps in the video driver's event wait: no polling while nothing happens.
-    const pc::Nanos sleepMs = (left - 2 * kMillisecond) / kMillisecond;
+    // SDL's wait sleeps in the video driver's event wait: no polling while nothing happens. A
+    // precise wait ends it early and sleeps the rest by the clock; any other wait sleeps a whole
+    // millisecond more than it needs, so that it wakes once, past `until`.
+    const pc::Nanos sleepMs =
+        precise ? (left - 2 * kMillisecond) / kMillisecond : left / kMillisecond + 1;
     const int timeout =
         until == pc::kForever ? -1 : static_cast<int>(std::min<pc::Nanos>(sleepMs, INT_MAX / 2));
     if (SDL_WaitEventTimeout(nullptr, timeout) && HandleQueued()) return true;
@@ -161,72 +167,91 @@ bool SdlWindow::Wait(pc::Nanos until) {
 }
 
 void SdlWindow::Present(const pc::Picture& picture) {
-  renderer_.Render(picture, image_);
-  int textureWidth = 0, textureHeight = 0;
-  if (frameTexture_)
-    SDL_QueryTexture(frameTexture_, nullptr, nullptr, &textureWidth, &textureHeight);
-  if (!frameTexture_ || textureWidth != image_.width || textureHeight != image_.height) {
-    if (frameTexture_) SDL_DestroyTexture(frameTexture_);
-    frameTexture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, image_.width, image_.height);
-    if (!frameTexture_) {
-      std::cerr << "quorvelin: " << SdlError("cannot make the frame texture").what() << "\n";
-      return;
-    }
+  if (!previousPicture_ || !picture::SameView(*previousPicture_, picture)) {
+    renderer_.Render(picture, previous_);
+    previousChange_ = ChangedArea(image_, previous_);
+    previousPicture_ = picture;
   }
-  SDL_UpdateTexture(frameTexture_, nullptr, image_.pixels.data(),
-                    image_.width * static_cast<int>(sizeof(uint32_t)));
+  std::swap(image_, previous_);
+  std::swap(shownPicture_, previousPicture_);
   ++presented_;
-  Draw();
+  Draw(previousChange_);
 }
 
-void SdlWindow::Draw() {
-  int outWidth = 0, outHeight = 0, windowWidth = 0, windowHeight = 0;
-  SDL_GetRendererOutputSize(sdlRenderer_, &outWidth, &outHeight);
+void SdlWindow::SetMotionScale(const WindowLayout& layout, int pixelsWide, int pixelsHigh) {
+  int windowWidth = 0, windowHeight = 0;
   SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-  SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
-  SDL_RenderClear(sdlRenderer_);
-  const int frameWidth = image_.width > 0 ? image_.width : 720;
-  const int frameHeight = image_.height > 0 ? image_.height : 400;
-  WindowLayout layout = ComputeLayout(outWidth, outHeight, frameWidth, frameHeight,
-                                      options_.aspect43, options_.smoothScaling);
-  if (!targetsSupported_ && (layout.prescaleX > 1 || layout.prescaleY > 1)) {
-    layout.prescaleX = layout.prescaleY = 1;
-    layout.linear = true;
-  }
   if (input_ && windowWidth > 0 && windowHeight > 0) {
     // Mouse motion arrives in window points, which are pixels unless the display is high-DPI.
-    input_->SetMotionScale(kMickeysAcross / layout.width * outWidth / windowWidth,
-                           kMickeysDown / layout.height * outHeight / windowHeight);
+    input_->SetMotionScale(kMickeysAcross / layout.width * pixelsWide / windowWidth,
+                           kMickeysDown / layout.height * pixelsHigh / windowHeight);
   }
-  if (frameTexture_) {
-    const SDL_Rect to{layout.x, layout.y, layout.width, layout.height};
-    if (layout.prescaleX == 1 && layout.prescaleY == 1) {
-      SDL_SetTextureScaleMode(frameTexture_,
-                              layout.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-      SDL_RenderCopy(sdlRenderer_, frameTexture_, nullptr, &to);
-    } else {
-      const int width = frameWidth * layout.prescaleX;
-      const int height = frameHeight * layout.prescaleY;
-      if (!prescaled_ || prescaledWidth_ != width || prescaledHeight_ != height) {
-        if (prescaled_) SDL_DestroyTexture(prescaled_);
-        prescaled_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, width, height);
-        prescaledWidth_ = width;
-        prescaledHeight_ = height;
-      }
-      if (prescaled_) {
-        SDL_SetRenderTarget(sdlRenderer_, prescaled_);
-        SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
-        SDL_RenderCopy(sdlRenderer_, frameTexture_, nullptr, nullptr);
-        SDL_SetRenderTarget(sdlRenderer_, nullptr);
-        SDL_SetTextureScaleMode(prescaled_,
-                                layout.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-        SDL_RenderCopy(sdlRenderer_, prescaled_, nullptr, &to);
-      }
+}
+
+void SdlWindow::ReportDrawError() {
+  // Once: every frame would fail the same way.
+  if (drawErrorReported_) return;
+  drawErrorReported_ = true;
+  std::cerr << "quorvelin: " << SdlError("cannot draw in the window").what() << "\n";
+}
+
+void SdlWindow::Draw(std::optional<Area> changed) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) {
+    ReportDrawError();
+    return;
+  }
+  const SDL_PixelFormat& format = *surface->format;
+  const bool direct = format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000u &&
+                      format.Gmask == 0x0000FF00u && format.Bmask == 0x000000FFu;
+  if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
+    if (canvas_) SDL_FreeSurface(canvas_);
+    canvas_ = nullptr;
+    surfaceWidth_ = surface->w;
+    surfaceHeight_ = surface->h;
+    changed.reset();
+  }
+  if (!direct && !canvas_) {
+    canvas_ =
+        SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!canvas_) {
+      ReportDrawError();
+      return;
     }
+    SDL_SetSurfaceBlendMode(canvas_, SDL_BLENDMODE_NONE);
   }
-  SDL_RenderPresent(sdlRenderer_);
+  SDL_Surface* canvas = direct ? surface : canvas_;
+
+  const int frameWidth = image_.width > 0 ? image_.width : 720;
+  const int frameHeight = image_.height > 0 ? image_.height : 400;
+  const WindowLayout layout = ComputeLayout(surface->w, surface->h, frameWidth, frameHeight,
+                                            options_.aspect43, options_.smoothScaling);
+  if (layout_ != layout) {
+    scaler_.Configure(layout, frameWidth, frameHeight);
+    layout_ = layout;
+    changed.reset();
+  }
+  SetMotionScale(layout, surface->w, surface->h);
+  if (redrawWanted_) changed.reset();
+  if (!changed) redrawWanted_ = false;
+
+  const bool hasFrame = !image_.pixels.empty();
+  Area area =
+      changed && hasFrame ? scaler_.Affected(*changed) : Area{0, 0, layout.width, layout.height};
+  if (changed && area.Empty()) return;
+  if (!changed) SDL_FillRect(canvas, nullptr, 0);
+  if (hasFrame) {
+    if (SDL_MUSTLOCK(canvas)) SDL_LockSurface(canvas);
+    const int pitch = canvas->pitch / static_cast<int>(sizeof(uint32_t));
+    uint32_t* corner = static_cast<uint32_t*>(canvas->pixels) +
+                       static_cast<ptrdiff_t>(layout.y) * pitch + layout.x;
+    scaler_.Scale(image_, area, corner, pitch);
+    if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
+  }
+  SDL_Rect rect = changed ? SDL_Rect{layout.x + area.x, layout.y + area.y, area.width, area.height}
+                          : SDL_Rect{0, 0, surface->w, surface->h};
+  if (!direct) SDL_BlitSurface(canvas_, &rect, surface, &rect);
+  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
 std::optional<std::filesystem::path> SdlWindow::TakeScreenshot() {

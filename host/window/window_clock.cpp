@@ -25,7 +25,7 @@ void WindowClock::Look(pc::Nanos now) {
 void WindowClock::WaitUntil(pc::Nanos deadline, bool wakeOnInput) {
   pacer_.ProgramRan();
   // Events already queued first, so that a program polling for keys sees them at once.
-  bool input = port_.Wait(0);
+  bool input = port_.Wait(0, false);
   for (;;) {
     // A late wake-up (the sleep overshot, or presenting a frame took the time) counts as on
     // time, so that the program neither misses the retrace it polls for nor stretches its steps.
@@ -45,7 +45,10 @@ void WindowClock::WaitUntil(pc::Nanos deadline, bool wakeOnInput) {
     }
     const pc::Nanos wake = std::min(deadline, pacer_.NextLook(now));
     lateWake_.Sleep(Now(), wake);  // presenting may have taken a while
-    input = port_.Wait(wake == pc::kForever ? wake : wake + lateWake_.Lag()) || input;
+    // Only the program's own deadline needs precision: the machine is idle until then, so a
+    // look taken a little late sees the same state.
+    input =
+        port_.Wait(wake == pc::kForever ? wake : wake + lateWake_.Lag(), wake == deadline) || input;
   }
 }
 

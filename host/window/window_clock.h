@@ -26,8 +26,10 @@ class WindowPort {
   // Handles host events until `until` (host time) or until an event arrives, whichever comes
   // first; with `until` in the past it only handles the events already queued. Returns true when
   // it delivered input (keys, mouse) to the machine. Throws pc::Shutdown when the user closes the
-  // window.
-  virtual bool Wait(pc::Nanos until) = 0;
+  // window. `precise`: the program waits for that moment (a retrace it polls lasts 64 us), so the
+  // host wakes as close to it as it can; otherwise (a look at the picture, a blink phase) up to a
+  // millisecond late does not matter and one plain sleep is cheaper.
+  virtual bool Wait(pc::Nanos until, bool precise) = 0;
   // Shows a new frame.
   virtual void Present(const pc::Picture& picture) = 0;
 };

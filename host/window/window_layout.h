@@ -11,6 +11,7 @@ struct WindowLayout {
   // only the sub-pixel remainder across each dot is blended.
   int prescaleX = 1, prescaleY = 1;
   bool linear = false;  // the last step filters (otherwise nearest pixel, exact)
+  bool operator==(const WindowLayout&) const = default;
 };
 
 WindowLayout ComputeLayout(int windowWidth, int windowHeight, int frameWidth, int frameHeight,

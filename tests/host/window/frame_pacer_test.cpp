@@ -25,8 +25,11 @@ constexpr Nanos kSecond = 1000 * pc::kMillisecond;
 class SimulatedHost : public host::window::WindowPort {
  public:
   Nanos Now() override { return now; }
-  bool Wait(Nanos until) override {
-    if (until > now) ++wakeUps;
+  bool Wait(Nanos until, bool precise) override {
+    if (until > now) {
+      ++wakeUps;
+      if (precise) ++preciseWakeUps;
+    }
     if (!events.empty() && events.begin()->first <= std::max(now, until)) {
       now = std::max(now, events.begin()->first);
       auto node = events.extract(events.begin());
@@ -55,6 +58,7 @@ class SimulatedHost : public host::window::WindowPort {
   std::vector<pc::Picture> presented;
   std::vector<Nanos> presentedAt;
   int wakeUps = 0;
+  int preciseWakeUps = 0;  // of them, sleeps until the program's own deadline
   bool sleptUntilInput = false;
 };
 
@@ -266,8 +270,10 @@ TEST_F(FramePacerTest, BlinkAndCursorPhasesWakeTheHostOnlyWhenDue) {
   Crtc(0x0A, 14);
   Crtc(0x0B, 15);
   host.presented.clear();
+  host.presentedAt.clear();
   host.limit = host.now + kSecond;
   const int wakeUpsBefore = host.wakeUps;
+  const int preciseBefore = host.preciseWakeUps;
   Run([&] { machine.WaitForInput(); });
   const auto cursorFrames = PresentedFrames();
   ASSERT_GE(cursorFrames.size(), 8u);
@@ -278,7 +284,35 @@ TEST_F(FramePacerTest, BlinkAndCursorPhasesWakeTheHostOnlyWhenDue) {
       EXPECT_EQ(cursorFrames[i] - cursorFrames[i - 1], 8u);
     }
   }
-  EXPECT_LE(host.wakeUps - wakeUpsBefore, 2 * static_cast<int>(cursorFrames.size()) + 2);
+  // One wake-up per phase, at the display start of the frame that shows it, and none of them
+  // precise: nothing but the picture waits for them.
+  EXPECT_LE(host.wakeUps - wakeUpsBefore, static_cast<int>(cursorFrames.size()) + 2);
+  EXPECT_EQ(host.preciseWakeUps, preciseBefore);
+  for (size_t i = 1; i < cursorFrames.size(); ++i) {
+    EXPECT_EQ(host.presentedAt[i], FramePacer::DisplayStart(cursorFrames[i]));
+  }
+}
+
+TEST_F(FramePacerTest, OnlyTheProgramsOwnDeadlineIsWaitedForPrecisely) {
+  machine.Con().TextMode(3);
+  Crtc(0x0A, 14);  // a blinking cursor: looks at the picture between the program's deadlines
+  Crtc(0x0B, 15);
+  host.limit = kSecond;
+  std::vector<Nanos> woke;
+  Run([&] {
+    for (int i = 0; i < 4; ++i) {
+      machine.Delay(100);
+      woke.push_back(host.now);
+    }
+  });
+  ASSERT_EQ(woke.size(), 4u);
+  // Each 100 ms delay ends on its deadline after one precise sleep; the cursor's phase changes
+  // in between (every 114 ms) are looks that need no precision.
+  EXPECT_EQ(host.preciseWakeUps, 4);
+  EXPECT_GE(host.wakeUps, 4 + 3);
+  for (size_t i = 0; i < woke.size(); ++i) {
+    EXPECT_NEAR(static_cast<double>(woke[i]), (i + 1) * 100e6, 1e6) << i;
+  }
 }
 
 }  // namespace

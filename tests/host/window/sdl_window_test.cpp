@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/window/frame_scaler.h"
 #include "host/window/window_host.h"
+#include "host/window/window_layout.h"
 #include "pc/machine.h"
 #include "tests/host/picture/test_support.h"
 #include "tests/support/temp_directory.h"
@@ -119,6 +121,56 @@ TEST_F(SdlWindowTest, IdleProgramIsPresentedOnce) {
     machine.Delay(300);  // 21 frames pass; the picture changed once
     EXPECT_EQ(window.Presented(), 1u);
     EXPECT_EQ(window.Frame().width, 720);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The cursor blinks: each phase is presented when it is due, the window's pixels stay what a whole
+// redraw of the shown frame gives (only the cursor's cell is redrawn), and the frame is the
+// machine's picture in the current phase.
+TEST_F(SdlWindowTest, BlinkingCursorRedrawsItsCellAsAWholeRedrawWould) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  {
+    WindowOptions options;
+    options.aspect43 = true;  // blended columns: the redrawn part must meet the rest exactly
+    host::window::SdlWindow window(options, picture_test::DefaultFont());
+    host::window::WindowClock clock(window);
+    pc::Machine machine(clock);
+    window.Attach(machine);
+    clock.Attach(machine);
+    machine.Con().TextMode(3);
+    machine.Con().TextAttr = 0x1E;
+    machine.Con().Write("Name: ");
+    machine.Delay(20);
+    const uint64_t first = window.Presented();
+    machine.Delay(1000);  // 70 frames: the phase changes every 8
+    const uint64_t toggles = window.Presented() - first;
+    EXPECT_GE(toggles, 8u);
+    EXPECT_LE(toggles, 10u);
+
+    host::picture::Image expected;
+    host::picture::VgaTextRenderer(picture_test::DefaultFont())
+        .Render(machine.Snapshot(), expected);
+    EXPECT_EQ(window.Frame().pixels, expected.pixels);
+
+    SDL_Surface* surface = SDL_GetWindowSurface(window.Handle());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->format->BytesPerPixel, 4);
+    const auto layout = host::window::ComputeLayout(surface->w, surface->h, 720, 400, true, false);
+    host::window::FrameScaler scaler;
+    scaler.Configure(layout, 720, 400);
+    std::vector<uint32_t> whole(static_cast<size_t>(layout.width) * layout.height);
+    scaler.Scale(window.Frame(), {0, 0, layout.width, layout.height}, whole.data(), layout.width);
+    const int pitch = surface->pitch / 4;
+    const auto* pixels = static_cast<const uint32_t*>(surface->pixels);
+    int wrong = 0;
+    for (int y = 0; y < layout.height; ++y) {
+      for (int x = 0; x < layout.width; ++x) {
+        const uint32_t shown = pixels[(layout.y + y) * pitch + layout.x + x] & 0xFFFFFFu;
+        if (shown != (whole[static_cast<size_t>(y) * layout.width + x] & 0xFFFFFFu)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
