@@ -30,7 +30,8 @@ constexpr const char* kDrive = "/drive";
 // screen, keyboard, mouse and sound card.
 struct WebHost {
   explicit WebHost(const app::Settings& settings)
-      : port(screen, [this] { files.Offer(); }),
+      : port(
+            screen, [this] { files.Offer(); }, [this] { return machine.Snapshot(); }),
         clock(port),
         machine(clock, MachineOptionsForPage(*this)),
         input(machine, true),

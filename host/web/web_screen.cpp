@@ -23,6 +23,7 @@ WebScreen::~WebScreen() = default;
 
 void WebScreen::Present(const pc::Picture& picture) {
   last_ = picture;
+  presented_ = true;
   renderer_->renderer.Render(picture, renderer_->image);
   const auto& image = renderer_->image;
   rgba_.resize(image.pixels.size() * 4);
