@@ -68,7 +68,8 @@ format:
 # make web-serve: serves it on 127.0.0.1:$(PORT). make test-web: its tests in headless Chromium,
 # also run by make test (skipped with a message when Emscripten, Chromium or Node.js is missing).
 # make bench-web: its figures beside a static page and js-dos (from the npm registry, installed
-# into $(WEB_BUILD)/bench), also run by make bench.
+# into $(WEB_BUILD)/bench), and its motion (the sound panel's glide, the program's time per wait),
+# also run by make bench.
 WEB_BUILD ?= build-web
 PORT      ?= 8080
 WEB_ENV   := NODE_PATH=/usr/share/nodejs
@@ -111,6 +112,7 @@ bench-web: setup-test web-site
 	  npm install --no-audit --no-fund --silent js-dos@8.4.1 emulators@8.4.2 || \
 	  echo "bench-web: js-dos could not be installed; its figures are left out"; }
 	node bench/web/bench.js $(WEB_BUILD)/site $(WEB_BUILD)/bench/node_modules
+	node bench/web/motion.js $(WEB_BUILD)/site
 
 bench: bench-web
 # ---- end of the web page -------------------------------------------------------------------------
