@@ -68,8 +68,9 @@ format:
 # make web-serve: serves it on 127.0.0.1:$(PORT). make test-web: its tests in headless Chromium,
 # also run by make test (skipped with a message when Emscripten, Chromium or Node.js is missing).
 # make bench-web: its figures beside a static page and js-dos (from the npm registry, installed
-# into $(WEB_BUILD)/bench), also run by make bench; the table is kept in
-# $(WEB_BUILD)/bench/figures.md, where tools/bench.sh reads it.
+# into $(WEB_BUILD)/bench), and its motion (the sound panel's glide, the program's time per wait),
+# also run by make bench; the figures' table is kept in $(WEB_BUILD)/bench/figures.md, where
+# tools/bench.sh reads it.
 WEB_BUILD ?= build-web
 PORT      ?= 8080
 WEB_ENV   := NODE_PATH=/usr/share/nodejs
@@ -114,6 +115,7 @@ bench-web: setup-test web-site
 	@mkdir -p $(WEB_BUILD)/bench
 	node bench/web/bench.js $(WEB_BUILD)/site $(WEB_BUILD)/bench/node_modules >$(WEB_BUILD)/bench/figures.md
 	@cat $(WEB_BUILD)/bench/figures.md
+	node bench/web/motion.js $(WEB_BUILD)/site
 
 bench: bench-web
 # ---- end of the web page -------------------------------------------------------------------------

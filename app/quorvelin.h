@@ -3,8 +3,7 @@
 // the environment, and the whole run on a machine.
 //
 //   app::LaunchOptions options;
-//   app::AddOptions(cli, options);
-//   ... parse ...
+//   ... fill options from the command line ...
 //   app::Settings settings;
 //   if (auto error = app::ResolveSettings(options, settings)) { print *error; return 2; }
 //   app::RunResult result = app::RunQuorvelin(machine, settings);

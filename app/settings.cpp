@@ -1,8 +1,6 @@
 #include "app/settings.h"
 
-#include <toml++/toml.h>
-
-#include <CLI/CLI.hpp>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -60,6 +58,29 @@ std::optional<fs::path> FindConfigFile(const LaunchOptions& options,
   return std::nullopt;
 }
 
+// The settings in a config file's keys; `where` names the file.
+std::optional<std::string> ApplyConfigEntries(const std::string& where,
+                                              const std::vector<TomlEntry>& entries, Settings& out,
+                                              std::string (&origins)[3]) {
+  for (const TomlEntry& entry : entries) {
+    bool known = false;
+    for (size_t i = 0; i < std::size(kSettings); ++i) {
+      if (entry.key != kSettings[i].tomlKey) continue;
+      known = true;
+      if (!entry.value) {
+        return where + ": " + kSettings[i].tomlKey + " must be a string in double quotes";
+      }
+      out.*kSettings[i].member = *entry.value;
+      origins[i] = where;
+    }
+    if (!known) {
+      return where + ": unknown setting '" + entry.key +
+             "' (the settings are board_name, board_number and guest_password)";
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> ReadConfigFile(const fs::path& path, Settings& out,
                                           std::string (&origins)[3]) {
   const std::string where = "config file " + path.string();
@@ -70,32 +91,17 @@ std::optional<std::string> ReadConfigFile(const fs::path& path, Settings& out,
   }
   if (!fs::exists(status)) return where + ": no such file";
   if (!fs::is_regular_file(status)) return where + " is not a regular file";
-  toml::table table;
-  try {
-    table = toml::parse_file(path.string());
-  } catch (const toml::parse_error& error) {
-    const auto& begin = error.source().begin;
-    return where + ":" + std::to_string(begin.line) + ":" + std::to_string(begin.column) + ": " +
-           std::string(error.description());
-  }
-  for (const auto& [key, node] : table) {
-    bool known = false;
-    for (size_t i = 0; i < std::size(kSettings); ++i) {
-      if (key.str() != kSettings[i].tomlKey) continue;
-      known = true;
-      const auto* value = node.as_string();
-      if (value == nullptr) {
-        return where + ": " + kSettings[i].tomlKey + " must be a string in double quotes";
-      }
-      out.*kSettings[i].member = value->get();
-      origins[i] = where;
-    }
-    if (!known) {
-      return where + ": unknown setting '" + std::string(key.str()) +
-             "' (the settings are board_name, board_number and guest_password)";
-    }
-  }
-  return std::nullopt;
+  std::string text;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return where + " cannot be read";
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return where + " cannot be read";
+  const TomlDocument document = ReadToml(text);
+  if (document.error) return ErrorText(where, *document.error);
+  return ApplyConfigEntries(where, document.entries, out, origins);
 }
 
 }  // namespace
@@ -143,31 +149,6 @@ std::optional<std::string> CheckGuestPassword(std::string_view value) {
   for (char c : value) ok = ok && c >= 'A' && c <= 'Z';
   if (!ok) return "must be exactly 9 capital letters A to Z";
   return std::nullopt;
-}
-
-void AddOptions(CLI::App& cli, LaunchOptions& options) {
-  cli.add_option("--config", options.configFile,
-                 "Settings file (TOML with board_name, board_number, guest_password); by default "
-                 "./quorvelin.toml, else $XDG_CONFIG_HOME/quorvelin/config.toml")
-      ->type_name("FILE");
-  cli.add_option_function<std::string>(
-         "--board-name", [&options](const std::string& v) { options.boardName = v; },
-         "Name of the board the application is uploaded to, 1-19 printable characters "
-         "(env QUORVELIN_BOARD_NAME)")
-      ->type_name("NAME");
-  cli.add_option_function<std::string>(
-         "--board-number", [&options](const std::string& v) { options.boardNumber = v; },
-         "The board's dial-in number as (AAA)-NNN-NNNN (env QUORVELIN_BOARD_NUMBER)")
-      ->type_name("NUMBER");
-  cli.add_option_function<std::string>(
-         "--guest-password", [&options](const std::string& v) { options.guestPassword = v; },
-         "The board's guest password, 9 capital letters (env QUORVELIN_GUEST_PASSWORD)")
-      ->type_name("WORD");
-  auto* sound =
-      cli.add_flag("--sound", options.sound, "Answer yes to the start-up question about music");
-  auto* noSound =
-      cli.add_flag("--no-sound", options.noSound, "Answer no to the start-up question about music");
-  sound->excludes(noSound);
 }
 
 SettingsSources SettingsSources::Process() {
@@ -223,7 +204,12 @@ std::optional<std::string> Resolve(const LaunchOptions& options, Settings& out,
                                    const SettingsSources& sources) {
   Settings settings;
   std::string origins[3] = {"the built-in default", "the built-in default", "the built-in default"};
-  if (auto file = FindConfigFile(options, sources)) {
+  if (sources.config) {
+    if (auto error =
+            ApplyConfigEntries(sources.config->where, sources.config->entries, settings, origins)) {
+      return error;
+    }
+  } else if (auto file = FindConfigFile(options, sources)) {
     if (auto error = ReadConfigFile(*file, settings, origins)) return error;
   }
   const std::optional<std::string> flags[3] = {options.boardName, options.boardNumber,

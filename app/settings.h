@@ -7,12 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/door_mode.h"
-
-namespace CLI {
-class App;
-}
+#include "app/toml_reader.h"
 
 namespace app {
 
@@ -40,14 +38,19 @@ struct LaunchOptions {
   bool sound = false, noSound = false;
 };
 
-// Registers --config, --board-name, --board-number, --guest-password, --sound and --no-sound.
-void AddOptions(CLI::App& cli, LaunchOptions& options);
-
 // Where the settings come from besides the command line. The defaults read the process's
 // environment and current directory.
 struct SettingsSources {
   std::function<std::optional<std::string>(const char* name)> getEnv;
   std::string currentDirectory;  // where quorvelin.toml is looked for
+  // A config file its caller has read already (the web page's quorvelin.toml): `where` names it
+  // in errors ("config file quorvelin.toml"), `entries` are its keys. Set: no file is looked
+  // for or read.
+  struct ConfigFile {
+    std::string where;
+    std::vector<TomlEntry> entries;
+  };
+  std::optional<ConfigFile> config;
   static SettingsSources Process();
 };
 

@@ -17,6 +17,32 @@ namespace host {
 
 namespace {
 
+// --config, --board-name, --board-number, --guest-password, --sound and --no-sound.
+void AddSettingsOptions(CLI::App& cli, app::LaunchOptions& options) {
+  cli.add_option("--config", options.configFile,
+                 "Settings file (TOML with board_name, board_number, guest_password); by default "
+                 "./quorvelin.toml, else $XDG_CONFIG_HOME/quorvelin/config.toml")
+      ->type_name("FILE");
+  cli.add_option_function<std::string>(
+         "--board-name", [&options](const std::string& v) { options.boardName = v; },
+         "Name of the board the application is uploaded to, 1-19 printable characters "
+         "(env QUORVELIN_BOARD_NAME)")
+      ->type_name("NAME");
+  cli.add_option_function<std::string>(
+         "--board-number", [&options](const std::string& v) { options.boardNumber = v; },
+         "The board's dial-in number as (AAA)-NNN-NNNN (env QUORVELIN_BOARD_NUMBER)")
+      ->type_name("NUMBER");
+  cli.add_option_function<std::string>(
+         "--guest-password", [&options](const std::string& v) { options.guestPassword = v; },
+         "The board's guest password, 9 capital letters (env QUORVELIN_GUEST_PASSWORD)")
+      ->type_name("WORD");
+  auto* sound =
+      cli.add_flag("--sound", options.sound, "Answer yes to the start-up question about music");
+  auto* noSound =
+      cli.add_flag("--no-sound", options.noSound, "Answer no to the start-up question about music");
+  sound->excludes(noSound);
+}
+
 namespace fs = std::filesystem;
 
 constexpr int kBadOptions = app::kSettingsErrorExitCode;
@@ -344,7 +370,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
   cli.set_version_flag("--version", "quorvelin " + std::string(version));
   cli.footer(kFooter);
 
-  app::AddOptions(cli, line.launch);
+  AddSettingsOptions(cli, line.launch);
 
   auto* mouse = cli.add_flag("--mouse", line.mouse,
                              "In the terminal, report the mouse to the program (off by default: "

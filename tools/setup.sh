@@ -7,9 +7,9 @@ set -eu
 mode=${1:-run}
 
 # cmake, ninja-build, g++: the build.  libcli11-dev: the command line.  libsdl2-dev: the window and
-# the audio output.  libtomlplusplus-dev: the settings file.  console-data: the CP437 8x16 font of
-# the window and the screen previews. zlib1g-dev: the compressed font and PNG pictures.
-run_packages="cmake ninja-build g++ libcli11-dev libsdl2-dev libtomlplusplus-dev zlib1g-dev console-data"
+# the audio output.  console-data: the CP437 8x16 font of the window and the screen previews.
+# zlib1g-dev: the compressed font and PNG pictures.
+run_packages="cmake ninja-build g++ libcli11-dev libsdl2-dev zlib1g-dev console-data"
 # libgtest-dev, libgmock-dev: unit tests.  libbenchmark-dev: bench/.  libvterm-dev: the terminal
 # renderer's tests run its output through a terminal emulator.  tmux: end-to-end runs in a real
 # terminal.  sox: measures recorded music.  clang, libclang-rt-14-dev: fuzz targets.  xvfb: window

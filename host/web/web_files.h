@@ -2,6 +2,7 @@
 // Offers the page the files the program finishes on its drive: the application file is renamed
 // into place when it is complete, and once the program waits again its bytes go to the page.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,10 @@
 #include "pc/dos.h"
 
 namespace host::web {
+
+// A file's bytes, read whole; none when it cannot be opened or read. With <cstdio>: the page
+// carries no iostreams.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 class WebFiles {
  public:

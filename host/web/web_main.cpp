@@ -6,13 +6,10 @@
 //   program's file system; the rest are the address's parameters as "name=value".
 
 #include <emscripten.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "app/quorvelin.h"
 #include "host/web/web_audio.h"
@@ -28,13 +25,13 @@ namespace {
 
 // Where the program's drive is, on the page's in-memory file system.
 constexpr const char* kDrive = "/drive";
-constexpr const char* kSiteDirectory = "/site";
 
 // Everything one page runs: the machine on the window front end's clock, with the page as its
 // screen, keyboard, mouse and sound card.
 struct WebHost {
   explicit WebHost(const app::Settings& settings)
-      : port(screen, [this] { files.Offer(); }),
+      : port(
+            screen, [this] { files.Offer(); }, [this] { return machine.Snapshot(); }),
         clock(port),
         machine(clock, MachineOptionsForPage(*this)),
         input(machine, true),
@@ -61,14 +58,6 @@ struct WebHost {
   host::web::WebFiles files;
   app::Settings settings;
 };
-
-std::optional<std::string> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 }  // namespace
 
@@ -129,14 +118,12 @@ EMSCRIPTEN_KEEPALIVE void quorvelin_layout(int boxWidth, int boxHeight, int fram
 
 int main(int argc, char** argv) {
   std::optional<std::string> configFile;
-  if (argc > 1 && std::string(argv[1]) != "-") configFile = ReadWhole(argv[1]);
+  if (argc > 1 && std::string(argv[1]) != "-") configFile = host::web::ReadWholeFile(argv[1]);
   std::vector<std::string> parameters(argv + std::min(argc, 2), argv + argc);
 
   std::error_code ec;
-  std::filesystem::create_directories(kSiteDirectory, ec);
   std::filesystem::create_directories(kDrive, ec);
-  // The settings reader names the file as it finds it: "config file quorvelin.toml".
-  if (chdir(kSiteDirectory) != 0) return 1;
+  // Errors name the site's file as the visitor knows it: "config file quorvelin.toml".
   host::web::PageSettings settings;
   if (auto error = host::web::ResolvePageSettings(configFile, parameters, "", settings)) {
     quorvelin_message(("quorvelin: " + *error).c_str());

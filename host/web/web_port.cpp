@@ -17,8 +17,12 @@ constexpr double kEarlyMs = 1.0;
 
 }  // namespace
 
-WebPort::WebPort(WebScreen& screen, std::function<void()> afterWait)
-    : screen_(screen), afterWait_(std::move(afterWait)), startMs_(emscripten_get_now()) {}
+WebPort::WebPort(WebScreen& screen, std::function<void()> afterWait,
+                 std::function<pc::Picture()> firstPicture)
+    : screen_(screen),
+      afterWait_(std::move(afterWait)),
+      firstPicture_(std::move(firstPicture)),
+      startMs_(emscripten_get_now()) {}
 
 pc::Nanos WebPort::Now() {
   const double ms = std::max(0.0, emscripten_get_now() - startMs_);
@@ -28,6 +32,10 @@ pc::Nanos WebPort::Now() {
 bool WebPort::Wait(pc::Nanos until) {
   const pc::Nanos now = Now();
   if (!input_ && until > now) {
+    if (firstPicture_) {
+      if (!screen_.Presented()) screen_.Present(firstPicture_());
+      firstPicture_ = nullptr;
+    }
     // Milliseconds to sleep; negative: until input arrives. The browser's timers fire up to a
     // millisecond or two late, and every late wake-up would stretch the program's animations
     // (the clock takes it up, but host time still passes): so a timer is aimed kEarlyMs before

@@ -14,8 +14,9 @@ namespace host::web {
 class WebPort final : public host::window::WindowPort {
  public:
   // `afterWait` runs after every wait, with the program idle: the page's view of the machine's
-  // files.
-  WebPort(WebScreen& screen, std::function<void()> afterWait);
+  // files. `firstPicture` gives the machine's picture as it is, for the first sleep.
+  WebPort(WebScreen& screen, std::function<void()> afterWait,
+          std::function<pc::Picture()> firstPicture);
 
   pc::Nanos Now() override;
   bool Wait(pc::Nanos until) override;
@@ -28,6 +29,10 @@ class WebPort final : public host::window::WindowPort {
  private:
   WebScreen& screen_;
   std::function<void()> afterWait_;
+  // Until the first sleep: the page shows the program's first console lines before it hands
+  // the browser control, rather than a frame later (when the clock forms its first frame, after
+  // the browser's first turn of its event loop, which on a fresh page includes its first paint).
+  std::function<pc::Picture()> firstPicture_;
   double startMs_;      // the page's clock (milliseconds) when the machine was switched on
   bool input_ = false;  // input arrived since the last wait returned
 };

@@ -1,6 +1,8 @@
 // The web front end's one use of the picture code (renderer and font).
 #include "host/web/web_screen.h"
 
+#include <algorithm>
+
 #include "host/headless/headless_host.h"
 #include "host/picture/font.h"
 #include "host/picture/text_renderer.h"
@@ -23,18 +25,18 @@ WebScreen::~WebScreen() = default;
 
 void WebScreen::Present(const pc::Picture& picture) {
   last_ = picture;
+  presented_ = true;
   renderer_->renderer.Render(picture, renderer_->image);
   const auto& image = renderer_->image;
-  rgba_.resize(image.pixels.size() * 4);
-  uint8_t* out = rgba_.data();
-  for (const uint32_t argb : image.pixels) {
-    *out++ = static_cast<uint8_t>(argb >> 16);
-    *out++ = static_cast<uint8_t>(argb >> 8);
-    *out++ = static_cast<uint8_t>(argb);
-    *out++ = 0xFF;
-  }
+  // A word per pixel: WebAssembly is little-endian, so R, G, B, A in memory is A<<24|B<<16|G<<8|R,
+  // the renderer's 0xAARRGGBB with red and blue swapped and alpha opaque.
+  rgba_.resize(image.pixels.size());
+  std::transform(image.pixels.begin(), image.pixels.end(), rgba_.begin(), [](uint32_t argb) {
+    return 0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+  });
   const std::string text = host::headless::DumpText(picture);
-  quorvelin_present(rgba_.data(), image.width, image.height, text.c_str());
+  quorvelin_present(reinterpret_cast<const uint8_t*>(rgba_.data()), image.width, image.height,
+                    text.c_str());
 }
 
 const std::vector<uint8_t>& WebScreen::PictureBytes() {

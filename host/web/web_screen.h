@@ -19,6 +19,8 @@ class WebScreen {
 
   // Renders the picture and hands the frame to the page.
   void Present(const pc::Picture& picture);
+  // Whether a frame is on the canvas yet.
+  bool Presented() const { return presented_; }
 
   // The picture of the frame presented last, as host/web/picture_bytes.h lays it out: for the
   // page's tests, which draw it with the window's screenshot code and compare the canvas.
@@ -27,9 +29,10 @@ class WebScreen {
  private:
   struct Renderer;
   std::unique_ptr<Renderer> renderer_;
-  std::vector<uint8_t> rgba_;  // the frame as the canvas takes it: R, G, B, A per pixel
-  pc::Picture last_;           // the picture of the frame on the canvas
+  std::vector<uint32_t> rgba_;  // the frame as the canvas takes it: R, G, B, A bytes per pixel
+  pc::Picture last_;            // the picture of the frame on the canvas
   std::vector<uint8_t> lastBytes_;
+  bool presented_ = false;
 };
 
 }  // namespace host::web

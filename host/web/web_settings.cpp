@@ -1,9 +1,8 @@
 #include "host/web/web_settings.h"
 
-#include <toml++/toml.h>
+#include <utility>
 
-#include <fstream>
-#include <sstream>
+#include "app/toml_reader.h"
 
 namespace host::web {
 
@@ -19,38 +18,6 @@ bool AcceptableSubmitUrl(std::string_view url) {
   return url.starts_with("/") || url.starts_with("https://") || url.starts_with("http://");
 }
 
-// Takes the page's submit_url out of the site's file; what is left goes to the program's reader
-// (which knows only the program's keys). A file that does not parse is passed on as it is, for
-// the program to report with its line and column.
-std::optional<std::string> TakeSubmitUrl(std::string& text, const std::string& where,
-                                         std::string& url) {
-  toml::table table;
-  try {
-    table = toml::parse(text);
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
-  }
-  const toml::node* node = table.get(kSubmitKey);
-  if (!node) return std::nullopt;
-  const auto* value = node->as_string();
-  if (!value) return where + ": " + kSubmitKey + " must be a string in double quotes";
-  if (!AcceptableSubmitUrl(value->get())) {
-    return std::string(kSubmitKey) + " \"" + value->get() + "\" from " + where +
-           " must be a path on the site or an http:// or https:// address";
-  }
-  url = value->get();
-  // A top-level key and its value start a line of their own; the value may run over several.
-  const auto first = node->source().begin.line, last = node->source().end.line;
-  std::string rest;
-  std::istringstream lines(text);
-  std::string line;
-  for (toml::source_index n = 1; std::getline(lines, line); ++n) {
-    if (n < first || n > last) rest += line + '\n';
-  }
-  text = std::move(rest);
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> ResolvePageSettings(const std::optional<std::string>& configFile,
@@ -58,15 +25,30 @@ std::optional<std::string> ResolvePageSettings(const std::optional<std::string>&
                                                const std::filesystem::path& directory,
                                                PageSettings& out) {
   PageSettings page;
-  const std::filesystem::path file = directory / "quorvelin.toml";
-  std::error_code ec;
-  std::filesystem::remove(file, ec);
+  app::SettingsSources sources;
+  sources.getEnv = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  sources.currentDirectory = directory.string();
   if (configFile) {
-    std::string text = *configFile;
-    if (auto error = TakeSubmitUrl(text, "config file " + file.string(), page.submitUrl)) {
-      return error;
+    // The page's own submit_url is taken out; the program's reader checks the rest.
+    const std::string where = "config file " + (directory / "quorvelin.toml").string();
+    app::TomlDocument document = app::ReadToml(*configFile);
+    if (document.error) return app::ErrorText(where, *document.error);
+    auto& entries = document.entries;
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+      if (entry->key != kSubmitKey) continue;
+      if (!entry->value) return where + ": " + kSubmitKey + " must be a string in double quotes";
+      if (!AcceptableSubmitUrl(*entry->value)) {
+        return std::string(kSubmitKey) + " \"" + *entry->value + "\" from " + where +
+               " must be a path on the site or an http:// or https:// address";
+      }
+      page.submitUrl = *entry->value;
+      entries.erase(entry);
+      break;
     }
-    std::ofstream(file, std::ios::binary) << text;
+    sources.config = app::SettingsSources::ConfigFile{where, std::move(entries)};
+  } else {
+    // No file on the site: none is looked for elsewhere either.
+    sources.config = app::SettingsSources::ConfigFile{};
   }
 
   app::LaunchOptions options;
@@ -89,9 +71,6 @@ std::optional<std::string> ResolvePageSettings(const std::optional<std::string>&
     }
   }
 
-  app::SettingsSources sources;
-  sources.getEnv = [](const char*) -> std::optional<std::string> { return std::nullopt; };
-  sources.currentDirectory = directory.string();
   if (auto error = app::ResolveSettings(options, page.board, sources)) return error;
   out = std::move(page);
   return std::nullopt;

@@ -17,8 +17,8 @@ struct PageSettings {
   std::string submitUrl;  // where the application file is also sent; empty: nowhere
 };
 
-// `configFile`: the site's quorvelin.toml as fetched, nullopt when the site has none; it is
-// written to `directory` for the program's settings reader, without the page's own key.
+// `configFile`: the site's quorvelin.toml as fetched, nullopt when the site has none; errors
+// name it as `directory`/quorvelin.toml. No file is read or written.
 // `parameters`: the address's parameters as "name=value", decoded; other names are the site's
 // own and left alone. Returns the error text when a value is bad.
 std::optional<std::string> ResolvePageSettings(const std::optional<std::string>& configFile,

@@ -2,7 +2,6 @@
 
 #include "app/settings.h"
 
-#include <CLI/CLI.hpp>
 #include <fstream>
 #include <map>
 
@@ -226,36 +225,6 @@ TEST(Settings, AMissingConfigFileNamedOnTheCommandLineIsAnError) {
   const auto error = src.Resolve(options, s);
   ASSERT_TRUE(error);
   EXPECT_NE(error->find("nowhere.toml"), std::string::npos) << *error;
-}
-
-TEST(Settings, TheCommandLineFillsTheLaunchOptions) {
-  CLI::App cli;
-  app::LaunchOptions options;
-  app::AddOptions(cli, options);
-  std::vector<std::string> args = {"--guest-password", "GUESTWORD",    "--board-number",
-                                   "(212)-555-0100",   "--board-name", "Night Owl",
-                                   "--config",         "x.toml",       "--no-sound"};
-  std::reverse(args.begin(), args.end());  // CLI11 takes them last first
-  cli.parse(args);
-  EXPECT_EQ(options.boardName, "Night Owl");
-  EXPECT_EQ(options.boardNumber, "(212)-555-0100");
-  EXPECT_EQ(options.guestPassword, "GUESTWORD");
-  EXPECT_EQ(options.configFile, "x.toml");
-  EXPECT_TRUE(options.noSound);
-  EXPECT_FALSE(options.sound);
-  const std::string help = cli.help();
-  for (const char* flag : {"--config", "--board-name", "--board-number", "--guest-password",
-                           "--sound", "--no-sound", "(AAA)-NNN-NNNN", "QUORVELIN_BOARD_NAME"}) {
-    EXPECT_NE(help.find(flag), std::string::npos) << flag;
-  }
-}
-
-TEST(Settings, SoundAndNoSoundExcludeEachOther) {
-  CLI::App cli;
-  app::LaunchOptions options;
-  app::AddOptions(cli, options);
-  std::vector<std::string> args = {"--no-sound", "--sound"};
-  EXPECT_THROW(cli.parse(args), CLI::ParseError);
 }
 
 TEST(Settings, ANineteenCharacterNameFitsTheClosingBox) {

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -105,12 +104,8 @@ TEST_F(PageSettingsTest, TheSubmitUrlIsThePagesOwnKey) {
   ASSERT_EQ(Resolve("board_name = \"Board One\"\nsubmit_url = \"/upload\"\n", {}), std::nullopt);
   EXPECT_EQ(settings_.submitUrl, "/upload");
   EXPECT_EQ(settings_.board.BoardName, "Board One");
-  // The program's reader never sees it.
-  std::ifstream in(dir_ / "quorvelin.toml");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str().find("submit_url"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("Board One"), std::string::npos) << text.str();
+  // The program's reader never sees it (it would be an unknown setting), and nothing is written.
+  EXPECT_FALSE(fs::exists(dir_ / "quorvelin.toml"));
 }
 
 TEST_F(PageSettingsTest, TheSubmitUrlIsASitePathOrAnHttpAddress) {
@@ -129,8 +124,12 @@ TEST_F(PageSettingsTest, TheSubmitUrlIsASitePathOrAnHttpAddress) {
             Where() + ": submit_url must be a string in double quotes");
 }
 
-TEST_F(PageSettingsTest, AnEarlierRunsFileDoesNotLinger) {
+TEST_F(PageSettingsTest, OnlyTheSitesFileIsRead) {
   ASSERT_EQ(Resolve("board_name = \"Old One\"\n", {}), std::nullopt);
+  ASSERT_EQ(Resolve(std::nullopt, {}), std::nullopt);
+  EXPECT_EQ(settings_.board.BoardName, app::Settings{}.BoardName);
+  // A file lying in the directory is not the site's.
+  std::ofstream(dir_ / "quorvelin.toml") << "board_name = \"Stray\"\n";
   ASSERT_EQ(Resolve(std::nullopt, {}), std::nullopt);
   EXPECT_EQ(settings_.board.BoardName, app::Settings{}.BoardName);
 }
