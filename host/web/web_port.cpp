@@ -29,7 +29,7 @@ pc::Nanos WebPort::Now() {
   return static_cast<pc::Nanos>(ms * 1e6);
 }
 
-bool WebPort::Wait(pc::Nanos until) {
+bool WebPort::Wait(pc::Nanos until, bool precise) {
   const pc::Nanos now = Now();
   if (!input_ && until > now) {
     if (firstPicture_) {
@@ -40,9 +40,11 @@ bool WebPort::Wait(pc::Nanos until) {
     // millisecond or two late, and every late wake-up would stretch the program's animations
     // (the clock takes it up, but host time still passes): so a timer is aimed kEarlyMs before
     // the deadline, and the rest of the wait is zero-length sleeps, each a turn of the browser's
-    // event loop, until the clock sees the deadline reached.
+    // event loop, until the clock sees the deadline reached. Only the program's own deadlines
+    // need that; a look at the picture may come a little late.
     const double left = static_cast<double>(until - now) / 1e6;
-    const double ms = until == pc::kForever ? -1.0 : std::max(0.0, std::floor(left - kEarlyMs));
+    const double early = precise ? kEarlyMs : 0.0;
+    const double ms = until == pc::kForever ? -1.0 : std::max(0.0, std::floor(left - early));
     quorvelin_wait(ms);
   }
   const bool input = input_;

@@ -19,7 +19,7 @@ class WebPort final : public host::window::WindowPort {
           std::function<pc::Picture()> firstPicture);
 
   pc::Nanos Now() override;
-  bool Wait(pc::Nanos until) override;
+  bool Wait(pc::Nanos until, bool precise) override;
   void Present(const pc::Picture& picture) override { screen_.Present(picture); }
 
   // Input handed to the machine while the program waited: the wait that is running (or the next
