@@ -299,7 +299,7 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
            ", steps back: " num(word(t_back, 1), "%d"), "within 10 %, no step back")
     motion("Motion, terminal: the sound panel glides down (dummy audio driver)", t_glide_down, "", "within 10 %")
     motion("Motion, window: the menu appears after exec", w_menu_appear, "", "within 10 %")
-    motion("Motion, window: the menu appears, counted from the window's first frame", w_menu_after, "",
+    motion("Motion, window: the menu appears, counted from the first frame of the window", w_menu_after, "",
            "within 10 %")
     motion("Motion, window: the menu slides in", w_slide_in, "", "within 10 %")
     motion("Motion, window: a form opens (slide out, then in)", w_form_open, "", "within 10 %")
@@ -316,7 +316,9 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
     memory("Peak memory, the same answering yes to music", rssMusic, "at most 8 MB")
     memory("Peak memory, the same application headless", rssHeadless, "at most 8 MB")
     webRow("Web page: gzip transfer", 1, " KB", "%.1f", "js-dos", "a tenth of js-dos")
-    webRow("Web page: first frame", 2, " ms", "%.0f", "js-dos", "")
-    webRow("Web page: idle, whole browser", 3, " %%", "%.2f", "static", "as the static page")
-    webRow("Web page: PSS, whole browser", 4, " MiB", "%.0f", "static", "")
+    webRow("Web page: first frame", 2, " ms", "%.0f", "js-dos", "at most 100 ms")
+    webRow("Web page: idle, whole browser", 3, " %%", "%.2f", "static",
+           "at most 0.2 points above the static page")
+    webRow("Web page: PSS, whole browser", 4, " MiB", "%.0f", "static",
+           "at most a fifth of what js-dos adds to the static page")
   }'
