@@ -1,11 +1,9 @@
 #include "pc/dos.h"
 
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "pc/directory_volume.h"
 
 namespace pc {
 
@@ -61,17 +59,17 @@ uint16_t DosErrorFromErrno(int err) {
 }
 
 Dos::Dos(std::filesystem::path directory, DosHooks hooks)
-    : directory_(std::move(directory)), hooks_(std::move(hooks)) {}
+    : Dos(std::make_shared<DirectoryVolume>(std::move(directory)), std::move(hooks)) {}
 
-std::optional<std::filesystem::path> Dos::Resolve(std::string_view name) const {
+Dos::Dos(std::shared_ptr<Volume> volume, DosHooks hooks)
+    : volume_(std::move(volume)), hooks_(std::move(hooks)) {}
+
+bool Dos::Plain(std::string_view name) {
   // Only plain names in the current directory: no separators, drives, or parent references,
   // whatever a caller passes in.
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of("/\\:") != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  return directory_ / std::filesystem::path(std::string(name));
+  return !(name.empty() || name == "." || name == ".." ||
+           name.find_first_of("/\\:") != std::string_view::npos ||
+           name.find('\0') != std::string_view::npos);
 }
 
 uint16_t Dos::Injected(DosOperation operation, std::string_view name) {
@@ -79,15 +77,6 @@ uint16_t Dos::Injected(DosOperation operation, std::string_view name) {
   const uint16_t error = hooks_.fault(operation, name);
   if (error != dos_error::kNone) hostReason_ = "injected fault";
   return error;
-}
-
-bool Dos::ReadOnly(const std::filesystem::path& path) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::is_regular_file(status)) return false;
-  using std::filesystem::perms;
-  return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) ==
-         perms::none;
 }
 
 uint16_t Dos::RefuseReadOnly(std::string_view what, std::string_view name) {
@@ -106,19 +95,17 @@ uint16_t Dos::CreateNew(std::string_view name, int& handle) { return Open(name, 
 
 uint16_t Dos::Open(std::string_view name, int& handle, bool exclusive) {
   if (uint16_t e = Injected(DosOperation::Create, name)) return e;
-  auto path = Resolve(name);
-  if (!path) {
+  if (!Plain(name)) {
     hostReason_ = "not a plain file name: " + std::string(name);
     return dos_error::kPathNotFound;
   }
   if (files_.size() >= 15) return Fail(EMFILE, "create", name);
   // DOS refuses to create over a read-only file; the host would not stop root.
-  if (!exclusive && ReadOnly(*path)) return RefuseReadOnly("create", name);
-  // "x": fail rather than touch anything that is already there.
-  std::FILE* f = std::fopen(path->c_str(), exclusive ? "wbx" : "wb");
-  if (!f) return Fail(errno, "create", name);
+  if (!exclusive && volume_->ReadOnly(name)) return RefuseReadOnly("create", name);
+  int file = -1;
+  if (int err = volume_->Create(name, exclusive, file)) return Fail(err, "create", name);
   handle = nextHandle_++;
-  files_[handle] = {f, std::string(name)};
+  files_[handle] = {file, std::string(name)};
   return dos_error::kNone;
 }
 
@@ -130,11 +117,8 @@ uint16_t Dos::Write(int handle, std::span<const uint8_t> bytes) {
   }
   if (uint16_t e = Injected(DosOperation::Write, it->second.name)) return e;
   if (bytes.empty()) return dos_error::kNone;
-  // Unbuffered at the DOS level: every write reaches the host, so a full disk shows at once.
-  if (std::fwrite(bytes.data(), 1, bytes.size(), it->second.file) != bytes.size() ||
-      std::fflush(it->second.file) != 0) {
-    return Fail(errno ? errno : ENOSPC, "write", it->second.name);
-  }
+  // Unbuffered at the DOS level: every write reaches the volume, so a full disk shows at once.
+  if (int err = volume_->Write(it->second.file, bytes)) return Fail(err, "write", it->second.name);
   return dos_error::kNone;
 }
 
@@ -147,11 +131,10 @@ uint16_t Dos::Close(int handle) {
   OpenFile file = it->second;
   files_.erase(it);
   if (uint16_t e = Injected(DosOperation::Close, file.name)) {
-    std::fclose(file.file);
+    volume_->Close(file.file);
     return e;
   }
-  errno = 0;
-  if (std::fclose(file.file) != 0) return Fail(errno ? errno : EIO, "close", file.name);
+  if (int err = volume_->Close(file.file)) return Fail(err, "close", file.name);
   return dos_error::kNone;
 }
 
@@ -169,45 +152,36 @@ uint16_t Dos::Move(std::string_view from, std::string_view to, bool replace) {
 
 uint16_t Dos::MoveFile(std::string_view from, std::string_view to, bool replace) {
   if (uint16_t e = Injected(DosOperation::Rename, to)) return e;
-  auto a = Resolve(from), b = Resolve(to);
-  if (!a || !b) {
+  if (!Plain(from) || !Plain(to)) {
     hostReason_ = "not a plain file name";
     return dos_error::kPathNotFound;
   }
   if (replace) {
     // Replacing is creating the target anew, which DOS refuses for a read-only file.
-    if (ReadOnly(*b)) return RefuseReadOnly("rename to", to);
-    if (std::rename(a->c_str(), b->c_str()) != 0) return Fail(errno, "rename to", to);
+    if (volume_->ReadOnly(to)) return RefuseReadOnly("rename to", to);
+    if (int err = volume_->Rename(from, to)) return Fail(err, "rename to", to);
     return dos_error::kNone;
   }
-  // A hard link is made only where no name exists yet, atomically; then the old name goes.
-  if (link(a->c_str(), b->c_str()) != 0) return Fail(errno, "rename to", to);
-  if (unlink(a->c_str()) != 0) return Fail(errno, "rename from", from);
+  // The second name is given only where no name exists yet, atomically; then the old name goes.
+  if (int err = volume_->Link(from, to)) return Fail(err, "rename to", to);
+  if (int err = volume_->Delete(from)) return Fail(err, "rename from", from);
   return dos_error::kNone;
 }
 
 uint16_t Dos::Delete(std::string_view name) {
   if (uint16_t e = Injected(DosOperation::Delete, name)) return e;
-  auto path = Resolve(name);
-  if (!path) return dos_error::kPathNotFound;
-  if (std::remove(path->c_str()) != 0) return Fail(errno, "delete", name);
+  if (!Plain(name)) return dos_error::kPathNotFound;
+  if (int err = volume_->Delete(name)) return Fail(err, "delete", name);
   return dos_error::kNone;
 }
 
-bool Dos::Exists(std::string_view name) const {
-  auto path = Resolve(name);
-  std::error_code ec;
-  return path && std::filesystem::exists(*path, ec);
-}
+bool Dos::Exists(std::string_view name) const { return Plain(name) && volume_->Exists(name); }
 
 int64_t Dos::DiskFree() const {
   if (diskFreeOverride) return *diskFreeOverride;
-  struct statvfs s {};
-  if (statvfs(directory_.c_str(), &s) != 0) return -1;
-  constexpr uint64_t kMax = uint64_t{65535} * 32768;
-  const uint64_t unit = s.f_frsize ? s.f_frsize : 1;
-  if (s.f_bavail >= kMax / unit) return static_cast<int64_t>(kMax);
-  return static_cast<int64_t>(s.f_bavail * unit);
+  const int64_t free = volume_->FreeBytes();
+  constexpr int64_t kMax = int64_t{65535} * 32768;
+  return free < kMax ? free : kMax;
 }
 
 void Dos::Interrupt(Registers& r, const std::function<uint32_t(uint8_t)>& vectors) {

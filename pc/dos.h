@@ -1,17 +1,20 @@
 #pragma once
 // The DOS services the program uses: text files in the current directory, free disk space, break
-// checking, version, interrupt vectors. Files live in one host directory (the "current drive").
+// checking, version, interrupt vectors. Files live on one volume (the "current drive"): a host
+// directory, or memory where the machine has no file system.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "pc/registers.h"
+#include "pc/volume.h"
 
 namespace pc {
 
@@ -44,11 +47,10 @@ struct DosHooks {
 
 class Dos {
  public:
+  // The files in a host directory.
   explicit Dos(std::filesystem::path directory = std::filesystem::current_path(),
                DosHooks hooks = {});
-
-  const std::filesystem::path& Directory() const { return directory_; }
-  void SetDirectory(std::filesystem::path directory) { directory_ = std::move(directory); }
+  explicit Dos(std::shared_ptr<Volume> volume, DosHooks hooks = {});
 
   // Files. Names are plain file names in the current directory: one with a path separator, a
   // drive or "..", or an empty one, is refused with kPathNotFound. Every call returns a DOS error
@@ -84,21 +86,20 @@ class Dos {
 
  private:
   struct OpenFile {
-    std::FILE* file = nullptr;
+    int file = -1;  // the volume's number
     std::string name;
   };
   uint16_t Fail(int err, std::string_view what, std::string_view name);
-  // A regular file without any write permission bit: DOS's read-only attribute.
-  static bool ReadOnly(const std::filesystem::path& path);
   uint16_t RefuseReadOnly(std::string_view what, std::string_view name);
   uint16_t Open(std::string_view name, int& handle, bool exclusive);
   uint16_t Move(std::string_view from, std::string_view to, bool replace);
   uint16_t MoveFile(std::string_view from, std::string_view to, bool replace);  // Move, unobserved
   // The fault hook's answer for this operation, 0 when none is set or it lets it through.
   uint16_t Injected(DosOperation operation, std::string_view name);
-  std::optional<std::filesystem::path> Resolve(std::string_view name) const;
+  // Whether `name` is a plain file name of the current directory.
+  static bool Plain(std::string_view name);
 
-  std::filesystem::path directory_;
+  std::shared_ptr<Volume> volume_;
   DosHooks hooks_;
   std::map<int, OpenFile> files_;
   int nextHandle_ = 5;  // 0-4 are the standard devices

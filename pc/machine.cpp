@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/directory_volume.h"
+
 namespace pc {
 
 namespace {
@@ -31,7 +33,11 @@ Machine::Machine(Clock& clock, MachineOptions options)
                     [this](uint32_t hz) {
                       if (audio_) audio_->SpeakerChanging(hz);
                     }}),
-      dos_(options.directory, std::move(hooks_.dos)),
+      dos_(options.volume ? std::move(options.volume)
+                          : std::make_shared<DirectoryVolume>(options.directory.empty()
+                                                                  ? std::filesystem::current_path()
+                                                                  : options.directory),
+           std::move(hooks_.dos)),
       heap_(kHeapStart, kHeapEnd),
       console_(*this, std::move(hooks_.console)) {
   mouse_.installed = options.mouse;

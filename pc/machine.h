@@ -37,8 +37,11 @@ struct MachineHooks {
 };
 
 struct MachineOptions {
-  bool mouse = true;                                                  // a mouse driver is installed
-  std::filesystem::path directory = std::filesystem::current_path();  // the current drive
+  bool mouse = true;  // a mouse driver is installed
+  // The current drive: `volume` when set, otherwise the host directory `directory` (empty: the
+  // process's current directory, looked up only then).
+  std::shared_ptr<Volume> volume{};
+  std::filesystem::path directory{};
   MachineHooks hooks{};
 };
 

@@ -2,23 +2,18 @@
 // Offers the page the files the program finishes on its drive: the application file is renamed
 // into place when it is complete, and once the program waits again its bytes go to the page.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "pc/dos.h"
+#include "pc/memory_volume.h"
 
 namespace host::web {
 
-// A file's bytes, read whole; none when it cannot be opened or read. With <cstdio>: the page
-// carries no iostreams.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
-
 class WebFiles {
  public:
-  // Reads the finished files from `dos`'s directory.
-  explicit WebFiles(const pc::Dos& dos) : dos_(dos) {}
+  // Reads the finished files from the machine's drive.
+  explicit WebFiles(const pc::MemoryVolume& drive) : drive_(drive) {}
 
   // The machine's DOS renamed a file into place (its DosHooks::renamed).
   void Renamed(std::string_view name) { renamed_ = std::string(name); }
@@ -26,7 +21,7 @@ class WebFiles {
   void Offer();
 
  private:
-  const pc::Dos& dos_;
+  const pc::MemoryVolume& drive_;
   std::optional<std::string> renamed_;  // target name of the latest rename
 };
 

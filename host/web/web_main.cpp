@@ -2,14 +2,15 @@
 // quorvelin.toml and the address's parameters, then delivers keys, mouse and audio requests
 // through the quorvelin_* exports below while the program waits.
 //
-//   main(argc, argv): argv[1] is "-" (the site has no quorvelin.toml) or the file's path on the
-//   program's file system; the rest are the address's parameters as "name=value".
+//   main(argc, argv): argv[1] is "-" (the site has no quorvelin.toml) or "=" followed by the
+//   file's text; the rest are the address's parameters as "name=value". The page has no file
+//   system: the program's drive is in memory (pc::MemoryVolume).
 
 #include <emscripten.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "app/quorvelin.h"
 #include "host/web/web_audio.h"
@@ -23,8 +24,9 @@
 
 namespace {
 
-// Where the program's drive is, on the page's in-memory file system.
-constexpr const char* kDrive = "/drive";
+// The size of the program's drive in memory, in bytes: room for many application files (a few
+// KiB each), and what the program's free-space check sees.
+constexpr int64_t kDriveBytes = 16 << 20;
 
 // Everything one page runs: the machine on the window front end's clock, with the page as its
 // screen, keyboard, mouse and sound card.
@@ -36,19 +38,21 @@ struct WebHost {
         machine(clock, MachineOptionsForPage(*this)),
         input(machine, true),
         audio(machine),
-        files(machine.DosServices()),
+        files(*drive),
         settings(settings) {
     clock.Attach(machine);
   }
 
   static pc::MachineOptions MachineOptionsForPage(WebHost& host) {
     pc::MachineOptions options;
-    options.directory = kDrive;
+    options.volume = host.drive;
     // Called only while the program runs, when every member is constructed.
     options.hooks.dos.renamed = [&host](std::string_view name) { host.files.Renamed(name); };
     return options;
   }
 
+  // Before the machine, which shares it, and the files, which read it.
+  std::shared_ptr<pc::MemoryVolume> drive = std::make_shared<pc::MemoryVolume>(kDriveBytes);
   host::web::WebScreen screen;
   host::web::WebPort port;
   host::window::WindowClock clock;
@@ -118,11 +122,9 @@ EMSCRIPTEN_KEEPALIVE void quorvelin_layout(int boxWidth, int boxHeight, int fram
 
 int main(int argc, char** argv) {
   std::optional<std::string> configFile;
-  if (argc > 1 && std::string(argv[1]) != "-") configFile = host::web::ReadWholeFile(argv[1]);
+  if (argc > 1 && std::string_view(argv[1]).starts_with("=")) configFile = argv[1] + 1;
   std::vector<std::string> parameters(argv + std::min(argc, 2), argv + argc);
 
-  std::error_code ec;
-  std::filesystem::create_directories(kDrive, ec);
   // Errors name the site's file as the visitor knows it: "config file quorvelin.toml".
   host::web::PageSettings settings;
   if (auto error = host::web::ResolvePageSettings(configFile, parameters, "", settings)) {

@@ -1,0 +1,86 @@
+#include "pc/directory_volume.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace pc {
+
+DirectoryVolume::~DirectoryVolume() {
+  for (auto& [number, file] : files_) std::fclose(file);
+}
+
+std::filesystem::path DirectoryVolume::Path(std::string_view name) const {
+  return directory_ / std::filesystem::path(std::string(name));
+}
+
+int DirectoryVolume::Create(std::string_view name, bool exclusive, int& file) {
+  // "x": fail rather than touch anything that is already there.
+  std::FILE* f = std::fopen(Path(name).c_str(), exclusive ? "wbx" : "wb");
+  if (!f) return errno;
+  file = nextFile_++;
+  files_[file] = f;
+  return 0;
+}
+
+int DirectoryVolume::Write(int file, std::span<const uint8_t> bytes) {
+  auto it = files_.find(file);
+  if (it == files_.end()) return EBADF;
+  // Unbuffered: every write reaches the host, so a full disk shows at once.
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), it->second) != bytes.size() ||
+      std::fflush(it->second) != 0) {
+    return errno ? errno : ENOSPC;
+  }
+  return 0;
+}
+
+int DirectoryVolume::Close(int file) {
+  auto it = files_.find(file);
+  if (it == files_.end()) return EBADF;
+  std::FILE* f = it->second;
+  files_.erase(it);
+  errno = 0;
+  if (std::fclose(f) != 0) return errno ? errno : EIO;
+  return 0;
+}
+
+int DirectoryVolume::Rename(std::string_view from, std::string_view to) {
+  return std::rename(Path(from).c_str(), Path(to).c_str()) != 0 ? errno : 0;
+}
+
+int DirectoryVolume::Link(std::string_view from, std::string_view to) {
+  // A hard link is made only where no name exists yet, atomically.
+  return link(Path(from).c_str(), Path(to).c_str()) != 0 ? errno : 0;
+}
+
+int DirectoryVolume::Delete(std::string_view name) {
+  return std::remove(Path(name).c_str()) != 0 ? errno : 0;
+}
+
+bool DirectoryVolume::Exists(std::string_view name) const {
+  std::error_code ec;
+  return std::filesystem::exists(Path(name), ec);
+}
+
+bool DirectoryVolume::ReadOnly(std::string_view name) const {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(Path(name), ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return false;
+  using std::filesystem::perms;
+  return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) ==
+         perms::none;
+}
+
+int64_t DirectoryVolume::FreeBytes() const {
+  struct statvfs s {};
+  if (statvfs(directory_.c_str(), &s) != 0) return -1;
+  const uint64_t unit = s.f_frsize ? s.f_frsize : 1;
+  constexpr uint64_t kLimit = uint64_t{1} << 62;
+  if (s.f_bavail >= kLimit / unit) return static_cast<int64_t>(kLimit);
+  return static_cast<int64_t>(s.f_bavail * unit);
+}
+
+}  // namespace pc
