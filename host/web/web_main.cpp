@@ -91,6 +91,11 @@ EMSCRIPTEN_KEEPALIVE void quorvelin_focus_lost(WebHost* host) {
   if (host->input.FocusLost()) host->port.InputDelivered();
 }
 
+// Leaves `bytes` free on the program's drive from now on. For the page's tests of a full drive.
+EMSCRIPTEN_KEEPALIVE void quorvelin_drive_free(WebHost* host, double bytes) {
+  host->drive->LeaveFree(static_cast<int64_t>(bytes));
+}
+
 // Whether keys wait in the BIOS buffer, not yet read by the program.
 EMSCRIPTEN_KEEPALIVE int quorvelin_keys_waiting(WebHost* host) {
   return host->machine.Keys().Empty() ? 0 : 1;
@@ -136,14 +141,16 @@ int main(int argc, char** argv) {
   // On the heap: the machine's memory is larger than the page's stack.
   auto host = std::make_unique<WebHost>(settings.board);
   quorvelin_attach(host.get());
-  int exitCode = 0;
-  try {
-    const app::RunResult result = app::RunQuorvelin(host->machine, host->settings);
-    if (!result.report.empty()) quorvelin_message(result.report.c_str());
-    exitCode = result.exitCode;
-  } catch (const pc::Shutdown& shutdown) {
-    exitCode = shutdown.ExitCode();
+  // The program catches its run-time errors and stops itself; nothing on the page throws.
+  const app::RunResult result = app::RunQuorvelin(host->machine, host->settings);
+  if (!result.unsavedApplication.empty()) {
+    quorvelin_file_unsaved(result.unsavedFileName.c_str(),
+                           reinterpret_cast<const uint8_t*>(result.unsavedApplication.data()),
+                           result.unsavedApplication.size(), result.report.c_str());
+  } else if (!result.report.empty()) {
+    quorvelin_message(result.report.c_str());
   }
+  const int exitCode = result.exitCode;
   quorvelin_attach(nullptr);
   host.reset();
   // After its first wait, main no longer returns to the page's caller (the stack was suspended
