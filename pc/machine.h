@@ -36,7 +36,9 @@ struct MachineHooks {
   DosHooks dos{};
 };
 
-// The size of the drive in memory a machine gets when given none, in bytes.
+// The size of the drive in memory a machine gets when given none, and the web page's, in bytes:
+// room for thousands of application files (a few KiB each), and what the program's free-space
+// check sees.
 inline constexpr int64_t kDefaultDriveBytes = 16 << 20;
 
 struct MachineOptions {

@@ -24,10 +24,6 @@
 
 namespace {
 
-// The size of the program's drive in memory, in bytes: room for many application files (a few
-// KiB each), and what the program's free-space check sees.
-constexpr int64_t kDriveBytes = 16 << 20;
-
 // Everything one page runs: the machine on the window front end's clock, with the page as its
 // screen, keyboard, mouse and sound card.
 struct WebHost {
@@ -52,7 +48,8 @@ struct WebHost {
   }
 
   // Before the machine, which shares it, and the files, which read it.
-  std::shared_ptr<pc::MemoryVolume> drive = std::make_shared<pc::MemoryVolume>(kDriveBytes);
+  std::shared_ptr<pc::MemoryVolume> drive =
+      std::make_shared<pc::MemoryVolume>(pc::kDefaultDriveBytes);
   host::web::WebScreen screen;
   host::web::WebPort port;
   host::window::WindowClock clock;
