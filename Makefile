@@ -97,8 +97,9 @@ web-serve: web
 
 test-web:
 	@if ! command -v emcc >/dev/null || ! command -v node >/dev/null || \
+	    ! [ -d /usr/share/nodejs/terser ] || \
 	    ! { command -v chromium >/dev/null || command -v chromium-browser >/dev/null; }; then \
-	  echo "test-web: skipped: needs emscripten, nodejs and chromium (tools/setup.sh test installs them)"; \
+	  echo "test-web: skipped: needs emscripten, nodejs, node-terser and chromium (tools/setup.sh test installs them)"; \
 	else \
 	  $(MAKE) --no-print-directory web-site && \
 	  cmake --build $(WEB_BUILD)/native -j $(JOBS) --target quorvelin_webshot >/dev/null && \

@@ -1,7 +1,5 @@
 #include "app/application_file.h"
 
-#include <cstdio>
-
 #include "app/run_time_error.h"
 #include "app/text_case.h"
 #include "pc/charset.h"
@@ -31,8 +29,12 @@ class Writer {
     const std::string base = temporary_.empty() ? name_.substr(0, name_.rfind('.'))
                                                 : temporary_.substr(0, temporary_.rfind('.'));
     for (int attempt = 0;; ++attempt) {
-      char extension[8];
-      std::snprintf(extension, sizeof extension, attempt == 0 ? ".$$$" : ".$%02d", attempt);
+      // .$$$, then .$01 to .$99.
+      std::string extension = ".$$$";
+      if (attempt > 0) {
+        extension[2] = static_cast<char>('0' + attempt / 10);
+        extension[3] = static_cast<char>('0' + attempt % 10);
+      }
       temporary_ = base + extension;
       const uint16_t error = dos_.CreateNew(temporary_, handle_);
       if (error == pc::dos_error::kFileExists && attempt < 99) continue;
@@ -262,7 +264,7 @@ std::string WriteApplicationFile(pc::Dos& dos, const std::string& name, const Ap
     return file.Commit();
   } catch (const RunTimeError& error) {
     // Nothing typed is lost: the report carries the file as it would have been written.
-    throw RunTimeError(error.Code(), error.what(), text.Bytes());
+    throw RunTimeError(error.Code(), error.what(), text.Bytes(), name);
   }
 }
 

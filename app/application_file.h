@@ -93,9 +93,10 @@ std::string NodeTemporaryName(unsigned node);
 // no partial file behind. `progress` is called with each progress step as its line is written.
 // With `doorNode` (door mode) the temporary file is that node's, and a file of the name is never
 // replaced: the file takes the first free alternate name. Returns the name written; throws
-// RunTimeError, carrying the file's bytes, when the file cannot be written.
-std::string WriteApplicationFile(pc::Dos& dos, const std::string& name, const ApplicationText& text,
-                                 std::optional<unsigned> doorNode,
-                                 const std::function<void(uint16_t cells)>& progress);
+// RunTimeError, carrying the file's bytes, when the file cannot be written. Kept out of line: the
+// web build catches exceptions only in functions it names.
+[[gnu::noinline]] std::string WriteApplicationFile(
+    pc::Dos& dos, const std::string& name, const ApplicationText& text,
+    std::optional<unsigned> doorNode, const std::function<void(uint16_t cells)>& progress);
 
 }  // namespace app

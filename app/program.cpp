@@ -19,30 +19,34 @@ Program::Program(pc::Machine& machine, const Settings& settings, SoundPort& soun
       closingBox_(modules_, settings_),
       exitScreen_(modules_) {}
 
+void Program::RunSession(RunResult& result) {
+  if (std::optional<StartUpState> started = startUp_.RunStartUp(block_, panel_)) {
+    started_ = *started;
+    while (RunMainMenu()) {
+    }
+  } else {
+    result.exitCode = kDiskSpaceExitCode;
+  }
+}
+
 RunResult Program::Run() {
   RunResult result;
   try {
-    if (std::optional<StartUpState> started = startUp_.RunStartUp(block_, panel_)) {
-      started_ = *started;
-      while (RunMainMenu()) {
-      }
-    } else {
-      result.exitCode = kDiskSpaceExitCode;
-    }
+    RunSession(result);
   } catch (const RunTimeError& error) {
     ReleaseSystem();
     modules_.console.TextMode(3);
     modules_.cursor.RestoreCursor();
-    return {error.Code(), error.what(), error.Unsaved()};
+    return {error.Code(), error.what(), error.Unsaved(), error.UnsavedName()};
   } catch (const pc::HeapOverflow& error) {
     ReleaseSystem();
-    return {203, error.what(), {}};
+    return {203, error.what(), {}, {}};
   } catch (const pc::Shutdown& shutdown) {
     // The front end ended the run (window closed, signal, script over): the music must stop all
     // the same, and the machine is left tidy.
     ReleaseSystem();
     modules_.cursor.RestoreCursor();
-    return {shutdown.ExitCode(), {}, {}};
+    return {shutdown.ExitCode(), {}, {}, {}};
   }
   ReleaseSystem();
   return result;

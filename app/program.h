@@ -27,11 +27,12 @@ namespace app {
 // run-time library's report, for the front end to show once it has given the terminal back.
 // When that error stopped the application file being written, `unsavedApplication` holds the
 // file's bytes as they would have been written (CP437, CR LF line ends), so that the answers can
-// still be saved by hand.
+// still be saved by hand, and `unsavedFileName` the DOS name it was to have.
 struct RunResult {
   int exitCode = 0;
   std::string report;
   std::string unsavedApplication;
+  std::string unsavedFileName;
 };
 
 // Exit code of the halt at start-up when the drive has too little free space for the file.
@@ -44,8 +45,10 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // The whole program from start-up to the exit screen (or a stop on the way).
-  RunResult Run();
+  // The whole program from start-up to the exit screen (or a stop on the way). Catches the
+  // run-time errors and the front end's stop; kept out of line, with the session it catches
+  // from, because the web build catches exceptions only in functions it names.
+  [[gnu::noinline]] RunResult Run();
 
   // One menu cycle: the menu, the chosen form, and from F10 to the closing box. False once the
   // program has shown the exit screen and is to end.
@@ -58,6 +61,8 @@ class Program {
   const screen::Palette& PaletteUnit() const { return modules_.palette; }
 
  private:
+  // Start-up, then menu cycles until the exit screen.
+  [[gnu::noinline]] void RunSession(RunResult& result);
   // From F10 to the closing box for `position`. False when the program is to end (the exit
   // screen has run).
   bool WriteApplication(Position position);

@@ -1,17 +1,16 @@
 #include "app/settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "assets/screens.h"
 
 namespace app {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr size_t kDialNumberLength = 14;
 constexpr size_t kPasswordLength = 9;
@@ -37,24 +36,40 @@ const SettingName kSettings[] = {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// What a path names, following symbolic links; None also when it cannot be looked at.
+enum class PathKind { None, File, Directory, Other };
+
+PathKind KindOf(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return PathKind::None;
+  if (S_ISREG(status.st_mode)) return PathKind::File;
+  if (S_ISDIR(status.st_mode)) return PathKind::Directory;
+  return PathKind::Other;
+}
+
+// `directory` and `name` joined by one separator.
+std::string JoinPath(std::string directory, std::string_view name) {
+  if (!directory.empty() && directory.back() != '/') directory += '/';
+  return directory.append(name);
+}
+
 // The config file to read, if any: --config, else quorvelin.toml in the current directory, else
 // the user's config directory ($XDG_CONFIG_HOME, by default ~/.config).
-std::optional<fs::path> FindConfigFile(const LaunchOptions& options,
-                                       const SettingsSources& sources) {
-  if (!options.configFile.empty()) return fs::path(options.configFile);
-  std::error_code ec;
-  const fs::path local = fs::path(sources.currentDirectory) / "quorvelin.toml";
-  if (fs::is_regular_file(local, ec)) return local;
-  fs::path base;
-  if (auto xdg = sources.getEnv("XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute()) {
+std::optional<std::string> FindConfigFile(const LaunchOptions& options,
+                                          const SettingsSources& sources) {
+  if (!options.configFile.empty()) return options.configFile;
+  const std::string local = JoinPath(sources.currentDirectory, "quorvelin.toml");
+  if (KindOf(local) == PathKind::File) return local;
+  std::string base;
+  if (auto xdg = sources.getEnv("XDG_CONFIG_HOME"); xdg && xdg->starts_with('/')) {
     base = *xdg;
   } else if (auto home = sources.getEnv("HOME"); home && !home->empty()) {
-    base = fs::path(*home) / ".config";
+    base = JoinPath(*home, ".config");
   } else {
     return std::nullopt;
   }
-  const fs::path user = base / "quorvelin" / "config.toml";
-  if (fs::is_regular_file(user, ec)) return user;
+  const std::string user = JoinPath(JoinPath(base, "quorvelin"), "config.toml");
+  if (KindOf(user) == PathKind::File) return user;
   return std::nullopt;
 }
 
@@ -81,16 +96,19 @@ std::optional<std::string> ApplyConfigEntries(const std::string& where,
   return std::nullopt;
 }
 
-std::optional<std::string> ReadConfigFile(const fs::path& path, Settings& out,
+std::optional<std::string> ReadConfigFile(const std::string& path, Settings& out,
                                           std::string (&origins)[3]) {
-  const std::string where = "config file " + path.string();
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (fs::is_directory(status)) {
-    return where + " is a directory, not a file: --config takes the TOML file itself";
+  const std::string where = "config file " + path;
+  switch (KindOf(path)) {
+    case PathKind::Directory:
+      return where + " is a directory, not a file: --config takes the TOML file itself";
+    case PathKind::None:
+      return where + ": no such file";
+    case PathKind::Other:
+      return where + " is not a regular file";
+    case PathKind::File:
+      break;
   }
-  if (!fs::exists(status)) return where + ": no such file";
-  if (!fs::is_regular_file(status)) return where + " is not a regular file";
   std::string text;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return where + " cannot be read";
@@ -157,8 +175,11 @@ SettingsSources SettingsSources::Process() {
     if (const char* v = std::getenv(name)) return std::string(v);
     return std::nullopt;
   };
-  std::error_code ec;
-  sources.currentDirectory = fs::current_path(ec).string();
+  // getcwd with a null buffer allocates one of the length needed (glibc, musl).
+  if (char* directory = ::getcwd(nullptr, 0)) {
+    sources.currentDirectory = directory;
+    std::free(directory);
+  }
   return sources;
 }
 

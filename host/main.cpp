@@ -6,10 +6,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/quorvelin.h"
@@ -19,6 +21,7 @@
 #include "host/sdl/sdl_loader.h"
 #include "host/terminal/terminal_host.h"
 #include "host/window/window_host.h"
+#include "pc/directory_volume.h"
 
 namespace {
 
@@ -96,8 +99,13 @@ int main(int argc, char** argv) {
       std::cerr << "quorvelin: " << *error << "\n";
       return app::kSettingsErrorExitCode;
     }
-    machineOptions.directory = line.saveDir;
   }
+  // The program's drive: --save-dir, else the current directory (when that is gone, writes fail
+  // as the DOS program's disk errors).
+  std::error_code noDirectory;
+  machineOptions.volume = std::make_shared<pc::DirectoryVolume>(
+      line.saveDir.empty() ? std::filesystem::current_path(noDirectory)
+                           : std::filesystem::path(line.saveDir));
   // The terminal front end reads the keyboard from standard input; the others do not need it.
   if (line.frontEnd == host::FrontEnd::Terminal && !isatty(STDIN_FILENO)) {
     std::cerr << "quorvelin: standard input is not a terminal, and the program runs in a "

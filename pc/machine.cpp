@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/directory_volume.h"
+#include "pc/memory_volume.h"
 
 namespace pc {
 
@@ -34,9 +34,7 @@ Machine::Machine(Clock& clock, MachineOptions options)
                       if (audio_) audio_->SpeakerChanging(hz);
                     }}),
       dos_(options.volume ? std::move(options.volume)
-                          : std::make_shared<DirectoryVolume>(options.directory.empty()
-                                                                  ? std::filesystem::current_path()
-                                                                  : options.directory),
+                          : std::make_shared<MemoryVolume>(kDefaultDriveBytes),
            std::move(hooks_.dos)),
       heap_(kHeapStart, kHeapEnd),
       console_(*this, std::move(hooks_.console)) {

@@ -36,12 +36,16 @@ struct MachineHooks {
   DosHooks dos{};
 };
 
+// The size of the drive in memory a machine gets when given none, and the web page's, in bytes:
+// room for thousands of application files (a few KiB each), and what the program's free-space
+// check sees.
+inline constexpr int64_t kDefaultDriveBytes = 16 << 20;
+
 struct MachineOptions {
   bool mouse = true;  // a mouse driver is installed
-  // The current drive: `volume` when set, otherwise the host directory `directory` (empty: the
-  // process's current directory, looked up only then).
+  // The current drive (a host directory: DirectoryVolume); none: an empty drive in memory of
+  // kDefaultDriveBytes, so that a machine built without one touches no host files.
   std::shared_ptr<Volume> volume{};
-  std::filesystem::path directory{};
   MachineHooks hooks{};
 };
 

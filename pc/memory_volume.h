@@ -26,6 +26,10 @@ class MemoryVolume final : public Volume {
   bool ReadOnly(std::string_view) const override { return false; }
   int64_t FreeBytes() const override { return capacity_ - used_; }
 
+  // Makes the drive `bytes` larger than what its files take: what is left for writes from now
+  // on. For tests of a drive that fills up.
+  void LeaveFree(int64_t bytes) { capacity_ = used_ + bytes; }
+
   // A file's bytes; none when there is no such file.
   std::optional<std::string> Read(std::string_view name) const;
 

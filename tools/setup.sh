@@ -19,8 +19,9 @@ test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox 
 
 # ---- the web page (make web, make test-web) ----
 # emscripten: compiles the program for the browser.  nodejs: runs Emscripten's tools, the page's
-# test server and its tests.  chromium: the headless browser the tests drive.
-web_packages="emscripten nodejs chromium"
+# test server and its tests.  node-terser: minifies the site's scripts.  chromium: the headless
+# browser the tests drive.
+web_packages="emscripten nodejs node-terser chromium"
 # ---- end of the web page ----
 
 packages=$run_packages

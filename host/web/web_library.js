@@ -14,6 +14,10 @@ mergeInto(LibraryManager.library, {
   quorvelin_file_written: function (name, bytes, length) {
     Module['page']['fileWritten'](UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
   },
+  quorvelin_file_unsaved: function (name, bytes, length, report) {
+    Module['page']['fileUnsaved'](UTF8ToString(name), HEAPU8.slice(bytes, bytes + length),
+                                  UTF8ToString(report));
+  },
   quorvelin_set_submit_url: function (url) {
     Module['page']['setSubmitUrl'](UTF8ToString(url));
   },

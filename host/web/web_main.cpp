@@ -24,10 +24,6 @@
 
 namespace {
 
-// The size of the program's drive in memory, in bytes: room for many application files (a few
-// KiB each), and what the program's free-space check sees.
-constexpr int64_t kDriveBytes = 16 << 20;
-
 // Everything one page runs: the machine on the window front end's clock, with the page as its
 // screen, keyboard, mouse and sound card.
 struct WebHost {
@@ -52,7 +48,8 @@ struct WebHost {
   }
 
   // Before the machine, which shares it, and the files, which read it.
-  std::shared_ptr<pc::MemoryVolume> drive = std::make_shared<pc::MemoryVolume>(kDriveBytes);
+  std::shared_ptr<pc::MemoryVolume> drive =
+      std::make_shared<pc::MemoryVolume>(pc::kDefaultDriveBytes);
   host::web::WebScreen screen;
   host::web::WebPort port;
   host::window::WindowClock clock;
@@ -89,6 +86,11 @@ EMSCRIPTEN_KEEPALIVE int quorvelin_mouse_buttons(WebHost* host, unsigned buttons
 
 EMSCRIPTEN_KEEPALIVE void quorvelin_focus_lost(WebHost* host) {
   if (host->input.FocusLost()) host->port.InputDelivered();
+}
+
+// Leaves `bytes` free on the program's drive from now on. For the page's tests of a full drive.
+EMSCRIPTEN_KEEPALIVE void quorvelin_drive_free(WebHost* host, double bytes) {
+  host->drive->LeaveFree(static_cast<int64_t>(bytes));
 }
 
 // Whether keys wait in the BIOS buffer, not yet read by the program.
@@ -136,14 +138,16 @@ int main(int argc, char** argv) {
   // On the heap: the machine's memory is larger than the page's stack.
   auto host = std::make_unique<WebHost>(settings.board);
   quorvelin_attach(host.get());
-  int exitCode = 0;
-  try {
-    const app::RunResult result = app::RunQuorvelin(host->machine, host->settings);
-    if (!result.report.empty()) quorvelin_message(result.report.c_str());
-    exitCode = result.exitCode;
-  } catch (const pc::Shutdown& shutdown) {
-    exitCode = shutdown.ExitCode();
+  // The program catches its run-time errors and stops itself; nothing on the page throws.
+  const app::RunResult result = app::RunQuorvelin(host->machine, host->settings);
+  if (!result.unsavedApplication.empty()) {
+    quorvelin_file_unsaved(result.unsavedFileName.c_str(),
+                           reinterpret_cast<const uint8_t*>(result.unsavedApplication.data()),
+                           result.unsavedApplication.size(), result.report.c_str());
+  } else if (!result.report.empty()) {
+    quorvelin_message(result.report.c_str());
   }
+  const int exitCode = result.exitCode;
   quorvelin_attach(nullptr);
   host.reset();
   // After its first wait, main no longer returns to the page's caller (the stack was suspended

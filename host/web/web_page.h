@@ -14,6 +14,10 @@ void quorvelin_wait(double ms);
 void quorvelin_present(const uint8_t* rgba, int width, int height, const char* text);
 // The program wrote its application file: the DOS name (ASCII) and the file's exact bytes.
 void quorvelin_file_written(const char* name, const uint8_t* bytes, size_t length);
+// The program could not write its application file (`report`: the run-time error): its DOS name
+// and the bytes it would have had, for the visitor to keep.
+void quorvelin_file_unsaved(const char* name, const uint8_t* bytes, size_t length,
+                            const char* report);
 // The URL the site's settings name for sending the application file to; empty: none.
 void quorvelin_set_submit_url(const char* url);
 // A message the program prints for the user (a bad setting, a run-time error report).

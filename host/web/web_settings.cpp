@@ -22,15 +22,16 @@ bool AcceptableSubmitUrl(std::string_view url) {
 
 std::optional<std::string> ResolvePageSettings(const std::optional<std::string>& configFile,
                                                const std::vector<std::string>& parameters,
-                                               const std::filesystem::path& directory,
+                                               const std::string& directory,
                                                PageSettings& out) {
   PageSettings page;
   app::SettingsSources sources;
   sources.getEnv = [](const char*) -> std::optional<std::string> { return std::nullopt; };
-  sources.currentDirectory = directory.string();
+  sources.currentDirectory = directory;
   if (configFile) {
     // The page's own submit_url is taken out; the program's reader checks the rest.
-    const std::string where = "config file " + (directory / "quorvelin.toml").string();
+    const std::string where =
+        "config file " + (directory.empty() ? "" : directory + "/") + "quorvelin.toml";
     app::TomlDocument document = app::ReadToml(*configFile);
     if (document.error) return app::ErrorText(where, *document.error);
     auto& entries = document.entries;

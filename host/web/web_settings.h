@@ -3,7 +3,6 @@
 // plus the page's own submit_url), then the page address's parameters board-name, board-number,
 // guest-password and sound=yes|no. Checked by the program's own rules, with its messages.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,12 +17,12 @@ struct PageSettings {
 };
 
 // `configFile`: the site's quorvelin.toml as fetched, nullopt when the site has none; errors
-// name it as `directory`/quorvelin.toml. No file is read or written.
+// name it as `directory`/quorvelin.toml (just quorvelin.toml when `directory` is empty). No file is read or written.
 // `parameters`: the address's parameters as "name=value", decoded; other names are the site's
 // own and left alone. Returns the error text when a value is bad.
 std::optional<std::string> ResolvePageSettings(const std::optional<std::string>& configFile,
                                                const std::vector<std::string>& parameters,
-                                               const std::filesystem::path& directory,
+                                               const std::string& directory,
                                                PageSettings& out);
 
 }  // namespace host::web

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "pc/charset.h"
+#include "pc/directory_volume.h"
 
 namespace app_test {
 
@@ -110,7 +111,7 @@ Outcome Harness::Run(const Script& script) {
   options.script = script.Items();
   options.dumpAtExit = true;
   pc::MachineOptions machineOptions;
-  machineOptions.directory = directory;
+  machineOptions.volume = std::make_shared<pc::DirectoryVolume>(directory);
   machineOptions.hooks = hooks;
   machineOptions.hooks.console.writeObservers.push_back(
       [&outcome](std::string_view text) { outcome.console += text; });

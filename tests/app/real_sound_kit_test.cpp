@@ -6,6 +6,7 @@
 
 #include "app/quorvelin.h"
 #include "harness.h"
+#include "pc/directory_volume.h"
 #include "tests/support/fake_audio_output.h"
 #include "tests/support/temp_directory.h"
 
@@ -76,7 +77,7 @@ TEST(RealSoundKit, TheMusicStopsBeforeAWriteErrorIsReported) {
   std::string report;
   const test_support::TempDirectory dir("kit");
   pc::MachineOptions machineOptions;
-  machineOptions.directory = dir;
+  machineOptions.volume = std::make_shared<pc::DirectoryVolume>(dir.Path());
   machineOptions.hooks.dos.fault = [](pc::DosOperation op, std::string_view) -> uint16_t {
     return op == pc::DosOperation::Write ? 101 : 0;
   };

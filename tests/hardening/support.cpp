@@ -22,6 +22,7 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
 #include "pc/audio.h"
+#include "pc/directory_volume.h"
 #include "pc/machine.h"
 #include "tests/support/fake_audio_output.h"
 
@@ -58,7 +59,7 @@ InProcessRun RunInProcess(const fs::path& directory, std::string_view script,
   host::headless::HeadlessOptions options;
   options.script = std::move(parsed.items);
   pc::MachineOptions machineOptions;
-  machineOptions.directory = directory;
+  machineOptions.volume = std::make_shared<pc::DirectoryVolume>(directory);
   machineOptions.hooks.dos.fault = [&](pc::DosOperation op, std::string_view name) {
     run.calls.push_back({op, std::string(name)});
     return fault ? fault(run.calls.back(), run.calls.size() - 1) : uint16_t{0};

@@ -266,6 +266,24 @@ const tests = {
     if (!after.includes(kPpeCoder.file)) throw new Error("after the end the line says: " + after);
   },
 
+  async "a full drive stops the program with its report and keeps the file as a download"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await page.evaluate("quorvelinPage.module._quorvelin_drive_free(quorvelinPage.host, 100), 0");
+    await typeApplication(page, kPpeCoder);
+    // The program's disk write error ends it; the page shows the report and offers the bytes.
+    await page.waitFor("quorvelinPage.ended === 101", "the program to end with run-time error 101");
+    const line = await page.evaluate("document.getElementById('line').textContent");
+    if (!/^Runtime error 101 writing QV-PPE\.APP.*not saved.*download QV-PPE\.APP\.$/.test(line)) {
+      throw new Error("the line under the canvas says: " + line);
+    }
+    const bytes = Buffer.from(await page.evaluate(
+        "btoa(String.fromCharCode(...quorvelinPage.file.bytes))"), "base64");
+    if (!bytes.equals(golden(kPpeCoder.file))) {
+      throw new Error("the file offered differs from tests/app/golden/" + kPpeCoder.file);
+    }
+  },
+
   async "the submit-url receives the same bytes, and a failed send keeps the download"(context) {
     for (const [status, says] of [[200, "The board received"], [500, "did not take"]]) {
       let received = null;

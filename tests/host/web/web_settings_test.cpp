@@ -25,7 +25,7 @@ class PageSettingsTest : public ::testing::Test {
 
   std::optional<std::string> Resolve(std::optional<std::string> file,
                                      std::vector<std::string> parameters) {
-    return host::web::ResolvePageSettings(file, parameters, dir_, settings_);
+    return host::web::ResolvePageSettings(file, parameters, dir_.string(), settings_);
   }
   std::string Where() const { return "config file " + (dir_ / "quorvelin.toml").string(); }
 
