@@ -1,5 +1,7 @@
 #include "host/headless/headless_host.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -106,17 +108,35 @@ class Feeder {
 }  // namespace
 
 std::string DumpText(const pc::Picture& picture, bool attributes) {
-  std::string out;
-  for (int r = 0; r < pc::Picture::kRows; ++r) {
-    std::string line;
-    for (int c = 0; c < pc::Picture::kColumns; ++c) {
-      const uint8_t ch = picture.At(c, r).character;
-      pc::AppendUtf8(line, ch == 0 ? U' ' : pc::Cp437ToUnicode(ch));
+  // Each character's UTF-8 form, made once. The lines are then written straight into a string
+  // sized for the longest dump: no call per byte, which the web page, dumping every frame, would
+  // pay as a call through JavaScript.
+  struct Utf8 {
+    char bytes[4];
+    uint8_t length;
+  };
+  static const std::array<Utf8, 256> kUtf8 = [] {
+    std::array<Utf8, 256> table{};
+    for (int ch = 0; ch < 256; ++ch) {
+      std::string utf8;
+      pc::AppendUtf8(utf8, ch == 0 ? U' ' : pc::Cp437ToUnicode(static_cast<uint8_t>(ch)));
+      std::copy(utf8.begin(), utf8.end(), table[ch].bytes);
+      table[ch].length = static_cast<uint8_t>(utf8.size());
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line;
-    out += '\n';
+    return table;
+  }();
+  std::string out(pc::Picture::kRows * (pc::Picture::kColumns * 4 + 1), '\0');
+  char* at = out.data();
+  for (int r = 0; r < pc::Picture::kRows; ++r) {
+    char* const lineStart = at;
+    for (int c = 0; c < pc::Picture::kColumns; ++c) {
+      const Utf8& utf8 = kUtf8[picture.At(c, r).character];
+      for (int i = 0; i < utf8.length; ++i) *at++ = utf8.bytes[i];
+    }
+    while (at != lineStart && at[-1] == ' ') --at;
+    *at++ = '\n';
   }
+  out.resize(static_cast<size_t>(at - out.data()));
   if (attributes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (int r = 0; r < pc::Picture::kRows; ++r) {

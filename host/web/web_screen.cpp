@@ -1,8 +1,6 @@
 // The web front end's one use of the picture code (renderer and font).
 #include "host/web/web_screen.h"
 
-#include <algorithm>
-
 #include "host/headless/headless_host.h"
 #include "host/picture/font.h"
 #include "host/picture/text_renderer.h"
@@ -17,7 +15,7 @@ extern const std::span<const uint8_t> kVgaFontPsf;
 struct WebScreen::Renderer {
   host::picture::VgaFont font = host::picture::VgaFont::FromPsf(kVgaFontPsf);
   host::picture::VgaTextRenderer renderer{font};
-  host::picture::Image image;
+  host::picture::Image image;  // the frame presented last, in the canvas's byte order
 };
 
 WebScreen::WebScreen() : renderer_(std::make_unique<Renderer>()) {}
@@ -26,17 +24,17 @@ WebScreen::~WebScreen() = default;
 void WebScreen::Present(const pc::Picture& picture) {
   last_ = picture;
   presented_ = true;
-  renderer_->renderer.Render(picture, renderer_->image);
-  const auto& image = renderer_->image;
-  // A word per pixel: WebAssembly is little-endian, so R, G, B, A in memory is A<<24|B<<16|G<<8|R,
-  // the renderer's 0xAARRGGBB with red and blue swapped and alpha opaque.
-  rgba_.resize(image.pixels.size());
-  std::transform(image.pixels.begin(), image.pixels.end(), rgba_.begin(), [](uint32_t argb) {
-    return 0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
-  });
+  auto& image = renderer_->image;
+  renderer_->renderer.Render(picture, image);
+  // Turned into the canvas's byte order where it lies (the renderer writes every pixel of the
+  // next frame anew). A word per pixel: WebAssembly is little-endian, so R, G, B, A in memory is
+  // A<<24|B<<16|G<<8|R, the renderer's 0xAARRGGBB with red and blue swapped and alpha opaque.
+  for (uint32_t& pixel : image.pixels) {
+    pixel = 0xFF000000u | (pixel & 0x0000FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+  }
   const std::string text = host::headless::DumpText(picture);
-  quorvelin_present(reinterpret_cast<const uint8_t*>(rgba_.data()), image.width, image.height,
-                    text.c_str());
+  quorvelin_present(reinterpret_cast<const uint8_t*>(image.pixels.data()), image.width,
+                    image.height, text.c_str());
 }
 
 const std::vector<uint8_t>& WebScreen::PictureBytes() {

@@ -29,8 +29,7 @@ class WebScreen {
  private:
   struct Renderer;
   std::unique_ptr<Renderer> renderer_;
-  std::vector<uint32_t> rgba_;  // the frame as the canvas takes it: R, G, B, A bytes per pixel
-  pc::Picture last_;            // the picture of the frame on the canvas
+  pc::Picture last_;  // the picture of the frame on the canvas
   std::vector<uint8_t> lastBytes_;
   bool presented_ = false;
 };

@@ -39,6 +39,31 @@ TEST(Script, ErrorsSayWhatAndWhere) {
   }
 }
 
+// The dump's text: CP437 as UTF-8, NUL cells as spaces, each row's trailing spaces dropped, and
+// a screen full of three-byte glyphs (the longest dump) whole.
+TEST(Headless, DumpTextIsEachRowInUtf8WithoutTrailingSpaces) {
+  pc::Picture full;
+  for (auto& cell : full.cells) cell.character = 0xDB;  // U+2588, three bytes
+  std::string fullRow;
+  for (int c = 0; c < pc::Picture::kColumns; ++c) fullRow += "\u2588";
+  std::string expected;
+  for (int r = 0; r < pc::Picture::kRows; ++r) expected += fullRow + "\n";
+  EXPECT_EQ(host::headless::DumpText(full), expected);
+
+  pc::Picture mixed;
+  for (auto& cell : mixed.cells) cell.character = ' ';
+  mixed.At(0, 0).character = 'A';  // the rest of the row: spaces
+  mixed.At(0, 1).character = 'B';
+  for (int c = 1; c < pc::Picture::kColumns; ++c) mixed.At(c, 1).character = 0;  // NULs
+  mixed.At(3, 2).character = 0xC4;  // U+2500 after three NULs and before spaces
+  mixed.At(0, 2).character = 0;
+  mixed.At(1, 2).character = 0;
+  mixed.At(2, 2).character = 0;
+  mixed.At(79, 3).character = 0x01;  // U+263A in the last column
+  EXPECT_EQ(host::headless::DumpText(mixed),
+            "A\nB\n   \u2500\n" + std::string(79, ' ') + "\u263A\n" + std::string(21, '\n'));
+}
+
 TEST(Headless, DumpsTheScreenOnceTheProgramWaitsAndEndsWhenTheScriptDoes) {
   host::headless::HeadlessOptions options;
   options.script = ParseScript("x<Dump>").items;

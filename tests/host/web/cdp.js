@@ -24,10 +24,12 @@ class Browser {
     const executable = findChromium();
     if (!executable) throw new Error("chromium is not on PATH (Debian package chromium)");
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-chromium-"));
+    // The first tab on about:blank: without a URL it would load the New Tab Page, whose scripts
+    // compete for the CPU with the page under test.
     const flags = [
       "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      "--user-data-dir=" + profile, "--remote-debugging-pipe", ...extraFlags,
+      "--user-data-dir=" + profile, "--remote-debugging-pipe", ...extraFlags, "about:blank",
     ];
     // The sandbox cannot start as root; a normal user keeps it.
     if (process.getuid?.() === 0) flags.push("--no-sandbox");
