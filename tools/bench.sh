@@ -118,8 +118,9 @@ m() {
 # runs NAME KEY: "median lowest highest" of a figure taken over several runs.
 runs() { echo "$(p "$1" "$2") $(p "$1" "$2_min") $(p "$1" "$2_max")"; }
 # web NAME COLUMN: a cell of the web page's table (make bench-web writes it to $webTable), the
-# row whose first cell starts with NAME, COLUMN 2..5 (transfer, first frame, idle, PSS), as a
-# bare number; "-" without one.
+# row whose first cell starts with NAME, COLUMN 2..5 (transfer, first frame, idle, PSS): its
+# median as a bare number; "-" without one. webSpread NAME COLUMN: the cell's lowest and highest
+# run as "lo-hi" ("-" without them).
 webTable=${BENCH_WEB_TABLE:-build-web/bench/figures.md}
 if [ -f "$webTable" ]; then
   echo "Web page: the table of $(date -r "$webTable" '+%F %R') in $webTable" >&2
@@ -130,7 +131,22 @@ web() {
   [ -f "$webTable" ] || { echo -; return; }
   awk -F'|' -v name="$1" -v col="$2" '
     { cell = $2; sub(/^ +/, "", cell) }
-    index(cell, name) == 1 { v = $(col + 1); gsub(/[^0-9.]/, "", v); print v; found = 1; exit }
+    index(cell, name) == 1 {
+      v = $(col + 1)
+      if (match(v, /[0-9.]+/)) print substr(v, RSTART, RLENGTH); else print "-"
+      found = 1; exit
+    }
+    END { if (!found) print "-" }' "$webTable"
+}
+webSpread() {
+  [ -f "$webTable" ] || { echo -; return; }
+  awk -F'|' -v name="$1" -v col="$2" '
+    { cell = $2; sub(/^ +/, "", cell) }
+    index(cell, name) == 1 {
+      v = $(col + 1)
+      if (match(v, /\([0-9.]+-[0-9.]+\)/)) print substr(v, RSTART + 1, RLENGTH - 2); else print "-"
+      found = 1; exit
+    }
     END { if (!found) print "-" }' "$webTable"
 }
 
@@ -178,6 +194,7 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   -v t_glide_down="$(m Terminal glide_down)" -v w_glide_down="$(m Window glide_down)" \
   -v t_back="$(m Terminal glide_up_steps_back)" -v w_back="$(m Window glide_up_steps_back)" \
   -v webOurs="$(web Quorvelin 2) $(web Quorvelin 3) $(web Quorvelin 4) $(web Quorvelin 5)" \
+  -v webOursSpread="$(webSpread Quorvelin 2) $(webSpread Quorvelin 3) $(webSpread Quorvelin 4) $(webSpread Quorvelin 5)" \
   -v webStatic="$(web static 2) $(web static 3) $(web static 4) $(web static 5)" \
   -v webJsdos="$(web js-dos 2) $(web js-dos 3) $(web js-dos 4) $(web js-dos 5)" \
   -v idle="$idle" '
@@ -226,13 +243,14 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
   }
   # A web figure, column `i` of the pages ours, static and js-dos, beside js-dos or the static
   # page; `unit` goes into the printf format (a per cent sign as %%).
-  function webRow(figure, i, unit, fmt, against, target,   o, s, j) {
+  function webRow(figure, i, unit, fmt, against, target,   o, s, j, spreadText) {
     o = word(webOurs, i); s = word(webStatic, i); j = word(webJsdos, i)
+    spreadText = word(webOursSpread, i) == "-" ? "" : " (" word(webOursSpread, i) ")"
     if (against == "js-dos")
-      row(figure, num(o, fmt unit), "js-dos 8: " num(j, fmt unit) "; static page: " num(s, fmt unit),
+      row(figure, num(o, fmt unit) spreadText, "js-dos 8: " num(j, fmt unit) "; static page: " num(s, fmt unit),
           ratio(o, j), target)
     else
-      row(figure, num(o, fmt unit), "static page: " num(s, fmt unit) "; js-dos 8: " num(j, fmt unit),
+      row(figure, num(o, fmt unit) spreadText, "static page: " num(s, fmt unit) "; js-dos 8: " num(j, fmt unit),
           ratio(o, s), target)
   }
   function row(figure, measured, reference, r, target) {

@@ -146,10 +146,10 @@ async function main() {
       for (let i = 0; i < runs; i++) {
         results.push(await measure(`http://127.0.0.1:${servers[server].address().port}/${query}`, ready));
       }
-      rows.push({ name, transferredKB: median(results.map((r) => r.transferred)) / 1000,
-                  firstFrameMs: median(results.map((r) => r.firstFrame)),
-                  cpuPercent: median(results.map((r) => r.cpu)),
-                  pssMiB: median(results.map((r) => r.pssMiB)) });
+      rows.push({ name, transferredKB: results.map((r) => r.transferred / 1000),
+                  firstFrameMs: results.map((r) => r.firstFrame),
+                  cpuPercent: results.map((r) => r.cpu),
+                  pssMiB: results.map((r) => r.pssMiB) });
     }
   } finally {
     for (const s of Object.values(servers)) s.close();
@@ -158,9 +158,14 @@ async function main() {
   console.log(`| Page (medians of ${runs}, idle over ${idleSeconds} s) | gzip transfer | first frame | ` +
               "idle CPU, whole browser | PSS, whole browser |");
   console.log("| --- | --- | --- | --- | --- |");
+  // Each cell: the median, then the lowest and highest run.
+  const cell = (values, digits, unit) => {
+    const f = (v) => v.toFixed(digits);
+    return `${f(median(values))} ${unit} (${f(Math.min(...values))}-${f(Math.max(...values))})`;
+  };
   for (const r of rows) {
-    console.log(`| ${r.name} | ${r.transferredKB.toFixed(1)} KB | ${r.firstFrameMs.toFixed(0)} ms | ` +
-                `${r.cpuPercent.toFixed(2)} % | ${r.pssMiB.toFixed(0)} MiB |`);
+    console.log(`| ${r.name} | ${cell(r.transferredKB, 1, "KB")} | ${cell(r.firstFrameMs, 0, "ms")} | ` +
+                `${cell(r.cpuPercent, 2, "%")} | ${cell(r.pssMiB, 0, "MiB")} |`);
   }
 }
 
