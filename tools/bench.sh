@@ -127,25 +127,22 @@ if [ -f "$webTable" ]; then
 else
   echo "Web page: no $webTable (make bench-web makes it); its rows are n/a" >&2
 fi
-web() {
+web() { webCell "$1" "$2" median; }
+webSpread() { webCell "$1" "$2" spread; }
+webCell() {
   [ -f "$webTable" ] || { echo -; return; }
-  awk -F'|' -v name="$1" -v col="$2" '
+  awk -F'|' -v name="$1" -v col="$2" -v what="$3" '
     { cell = $2; sub(/^ +/, "", cell) }
     index(cell, name) == 1 {
-      v = $(col + 1)
-      if (match(v, /[0-9.]+/)) print substr(v, RSTART, RLENGTH); else print "-"
-      found = 1; exit
-    }
-    END { if (!found) print "-" }' "$webTable"
-}
-webSpread() {
-  [ -f "$webTable" ] || { echo -; return; }
-  awk -F'|' -v name="$1" -v col="$2" '
-    { cell = $2; sub(/^ +/, "", cell) }
-    index(cell, name) == 1 {
-      v = $(col + 1)
-      if (match(v, /\([0-9.]+-[0-9.]+\)/)) print substr(v, RSTART + 1, RLENGTH - 2); else print "-"
-      found = 1; exit
+      v = $(col + 1); found = 1
+      if (what == "spread") {
+        if (match(v, /\([0-9.]+-[0-9.]+\)/)) print substr(v, RSTART + 1, RLENGTH - 2); else print "-"
+      } else if (match(v, /[0-9.]+/)) {
+        print substr(v, RSTART, RLENGTH)
+      } else {
+        print "-"
+      }
+      exit
     }
     END { if (!found) print "-" }' "$webTable"
 }
