@@ -66,7 +66,8 @@ format:
 # make web: the static site in build-web/site (index.html, quorvelin.js, quorvelin.wasm), built
 # with Debian's Emscripten; the build tools it runs come from a native build beside it.
 # make web-serve: serves it on 127.0.0.1:$(PORT). make test-web: its tests in headless Chromium,
-# also run by make test (skipped with a message when Emscripten, Chromium or Node.js is missing).
+# also run by make test (skipped with a message when Emscripten, node-terser, Chromium or Node.js
+# is missing).
 # make bench-web: its figures beside a static page and js-dos (from the npm registry, installed
 # into $(WEB_BUILD)/bench), and its motion (the sound panel's glide, the program's time per wait),
 # also run by make bench; the figures' table is kept in $(WEB_BUILD)/bench/figures.md, where

@@ -100,12 +100,18 @@ int main(int argc, char** argv) {
       return app::kSettingsErrorExitCode;
     }
   }
-  // The program's drive: --save-dir, else the current directory (when that is gone, writes fail
-  // as the DOS program's disk errors).
-  std::error_code noDirectory;
-  machineOptions.volume = std::make_shared<pc::DirectoryVolume>(
-      line.saveDir.empty() ? std::filesystem::current_path(noDirectory)
-                           : std::filesystem::path(line.saveDir));
+  // The program's drive: --save-dir, else the current directory.
+  std::filesystem::path drive = line.saveDir;
+  if (drive.empty()) {
+    std::error_code gone;
+    drive = std::filesystem::current_path(gone);
+    if (gone) {
+      std::cerr << "quorvelin: the current directory cannot be used (" << gone.message()
+                << "): start the program in one that exists, or name one with --save-dir\n";
+      return app::kSettingsErrorExitCode;
+    }
+  }
+  machineOptions.volume = std::make_shared<pc::DirectoryVolume>(drive);
   // The terminal front end reads the keyboard from standard input; the others do not need it.
   if (line.frontEnd == host::FrontEnd::Terminal && !isatty(STDIN_FILENO)) {
     std::cerr << "quorvelin: standard input is not a terminal, and the program runs in a "

@@ -22,8 +22,7 @@ bool AcceptableSubmitUrl(std::string_view url) {
 
 std::optional<std::string> ResolvePageSettings(const std::optional<std::string>& configFile,
                                                const std::vector<std::string>& parameters,
-                                               const std::string& directory,
-                                               PageSettings& out) {
+                                               const std::string& directory, PageSettings& out) {
   PageSettings page;
   app::SettingsSources sources;
   sources.getEnv = [](const char*) -> std::optional<std::string> { return std::nullopt; };

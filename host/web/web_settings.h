@@ -17,12 +17,11 @@ struct PageSettings {
 };
 
 // `configFile`: the site's quorvelin.toml as fetched, nullopt when the site has none; errors
-// name it as `directory`/quorvelin.toml (just quorvelin.toml when `directory` is empty). No file is read or written.
-// `parameters`: the address's parameters as "name=value", decoded; other names are the site's
-// own and left alone. Returns the error text when a value is bad.
+// name it as `directory`/quorvelin.toml (just quorvelin.toml when `directory` is empty). No file is
+// read or written. `parameters`: the address's parameters as "name=value", decoded; other names are
+// the site's own and left alone. Returns the error text when a value is bad.
 std::optional<std::string> ResolvePageSettings(const std::optional<std::string>& configFile,
                                                const std::vector<std::string>& parameters,
-                                               const std::string& directory,
-                                               PageSettings& out);
+                                               const std::string& directory, PageSettings& out);
 
 }  // namespace host::web

@@ -120,6 +120,26 @@ TEST(CommandLine, AConfigDirectoryIsNamedAsADirectory) {
   EXPECT_EQ(run.err.find("no such file"), std::string::npos) << run.err;
 }
 
+// The application file goes to the current directory; when that has been deleted under the
+// program, it says so before anything is drawn, and --save-dir still works.
+TEST(CommandLine, ADeletedCurrentDirectoryIsRefusedUnlessASaveDirIsNamed) {
+  TempDirectory dir;
+  fs::create_directory(dir.Path() / "gone");
+  const std::string script = "cd gone && rmdir ../gone && exec \"$0\" --no-sound \"$@\"";
+  const Finished refused =
+      cli_test::Run({"sh", "-c", script, QUORVELIN, "--keys", "<Esc><Esc>"}, Clean(dir));
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  EXPECT_NE(refused.err.find("the current directory cannot be used"), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("--save-dir"), std::string::npos) << refused.err;
+
+  fs::create_directory(dir.Path() / "gone");
+  const Finished saved = cli_test::Run(
+      {"sh", "-c", script, QUORVELIN, "--save-dir", dir.Path().string(), "--keys", "<Esc><Esc>"},
+      Clean(dir));
+  EXPECT_EQ(saved.exitCode, 0) << saved.err;
+}
+
 TEST(CommandLine, OptionsThatCannotGoTogetherAreRefused) {
   TempDirectory dir;
   ExpectRefused(
