@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/charset.h"
+
 namespace app {
 
 namespace {
@@ -24,24 +26,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBareValueChar(char c) { return IsBareKeyChar(c) || c == '+' || c == '.' || c == ':'; }
 
 bool IsControl(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 class Reader {
  public:
@@ -265,7 +249,7 @@ class Reader {
         if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
           return Fail(start, std::string("\\") + c + " is not a Unicode scalar value");
         }
-        AppendUtf8(out, code);
+        pc::AppendUtf8(out, static_cast<char32_t>(code));
         return;
       }
       default:
