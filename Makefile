@@ -60,7 +60,7 @@ bench: setup-test
 	tools/bench.sh
 
 format:
-	find app screen input env assets pc host tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	tools/checks/format.sh --fix
 
 # ---- The web page (host/web) ---------------------------------------------------------------------
 # make web: the static site in build-web/site (index.html, quorvelin.js, quorvelin.wasm), built
