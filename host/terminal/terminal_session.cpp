@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/teletype.h"
+
 namespace host::terminal {
 
 namespace {
@@ -83,40 +85,29 @@ void TerminalSession::Send(std::string_view bytes) {
 
 void TerminalSession::ConsoleWrite(std::string_view cp437) {
   if (phase_ != Phase::Console || !machine_ || machine_->ModeSets() > 0) return;
-  // The console's own teletype rules: CR, LF and BS move, BEL is the speaker's, every other byte
-  // is a glyph, and the line wraps after column 80.
+  // The console's own teletype rules, followed on the terminal: a move is passed on when it
+  // moves, BEL is the speaker's, and a glyph that wraps after column 80 is followed by CR LF.
   std::string out;
   const GlyphTable& glyphs = renderer_.Glyphs();
   for (char ch : cp437) {
     const uint8_t c = static_cast<uint8_t>(ch);
-    switch (c) {
-      case '\r':
-        out.push_back('\r');
-        consoleColumn_ = 0;
+    const pc::TeletypeCursor was{consoleColumn_, consoleLines_};
+    pc::TeletypeCursor now = was;
+    switch (pc::Teletype(c, now, 0, Renderer::kColumns - 1)) {
+      case pc::TeletypeByte::Move:
+        if (c != '\b' || now.column != was.column) out.push_back(ch);
+        if (c == '\n') consoleLineUsed_ = was.column > 0;
         break;
-      case '\n':
-        out.push_back('\n');
-        consoleLineUsed_ = consoleColumn_ > 0;
-        ++consoleLines_;
+      case pc::TeletypeByte::Bell:
         break;
-      case '\b':
-        if (consoleColumn_ > 0) {
-          out.push_back('\b');
-          --consoleColumn_;
-        }
-        break;
-      case 0x07:
-        break;
-      default:
+      case pc::TeletypeByte::Glyph:
         glyphs.Append(out, c);
-        consoleLineUsed_ = true;
-        if (++consoleColumn_ == Renderer::kColumns) {
-          out.append("\r\n", 2);
-          consoleColumn_ = 0;
-          consoleLineUsed_ = false;
-          ++consoleLines_;
-        }
+        consoleLineUsed_ = now.row == was.row;
+        if (now.row != was.row) out.append("\r\n", 2);
+        break;
     }
+    consoleColumn_ = now.column;
+    consoleLines_ = now.row;
   }
   if (out.empty()) return;
   // What was written is in the terminal's own colours (every redraw ends with the pen reset): if
