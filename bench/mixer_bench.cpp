@@ -16,7 +16,6 @@
 #include "assets/music/music_module.h"
 #include "env/module_format.h"
 #include "env/module_player.h"
-#include "pc/memory.h"
 #include "tools/modbuild/module_writer.h"
 
 namespace {
@@ -72,7 +71,6 @@ void BM_ReferenceMixer(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceMixer)->Iterations(kIterations);
 
-constexpr uint16_t kSegment = 0x1000;
 constexpr uint32_t kRate = 18050;  // the kit's output rate
 
 // The kit's mixer, behind a name of its own per module so that callgrind separates the two.
@@ -127,10 +125,8 @@ std::vector<uint8_t> FourVoiceModule() {
 // Plays `module` from its start through `render`, counting the voices that sound per block.
 void KitMixer(benchmark::State& state, const std::vector<uint8_t>& module,
               void (*render)(env::PlaybackContext&, uint8_t*, size_t)) {
-  std::vector<uint8_t> memory(pc::kAddressSpace, 0);
-  std::copy(module.begin(), module.end(), memory.begin() + kSegment * 16);
   auto context = std::make_unique<env::PlaybackContext>();
-  if (env::StartPlayback(*context, memory, kSegment, kRate) != env::kPlaybackStarted) {
+  if (env::StartPlayback(*context, module, kRate) != env::kPlaybackStarted) {
     state.SkipWithError("the module was refused");
     return;
   }

@@ -56,7 +56,7 @@ constexpr std::array<int8_t, 256> kVibratoWave = [] {
 }();
 
 uint8_t Byte(const PlaybackContext& c, uint32_t offset) {
-  return offset < c.moduleLength ? c.memory[c.moduleBase + offset] : 0;
+  return offset < c.moduleLength ? c.module[offset] : 0;
 }
 
 uint16_t Word(const PlaybackContext& c, uint32_t offset) {
@@ -194,7 +194,7 @@ void TriggerNote(PlaybackContext& c, PlaybackChannel& ch, uint8_t instrument, in
     SilenceVoice(ch);
     return;
   }
-  ch.data = reinterpret_cast<const int8_t*>(c.memory + c.moduleBase + sample.dataOffset);
+  ch.data = reinterpret_cast<const int8_t*>(c.module + sample.dataOffset);
   ch.position = 0;
   ch.loopStart = uint64_t{sample.loopStart} << 16;
   ch.loopLength = uint64_t{sample.loopLength} << 16;
@@ -482,22 +482,17 @@ uint32_t PitchStep(uint16_t rateC4, int pitch, uint32_t rate) {
   return static_cast<uint32_t>(std::clamp<uint64_t>(hertz / rate, 1, kMaxStep));
 }
 
-uint16_t StartPlayback(PlaybackContext& context, std::span<const uint8_t> memory, uint16_t segment,
-                       uint32_t rate) {
+uint16_t StartPlayback(PlaybackContext& context, std::span<const uint8_t> bytes, uint32_t rate) {
   context = PlaybackContext{};
   PlaybackContext& c = context;
-  const uint32_t base = uint32_t{segment} * mf::kParagraph;
-  if (base + mf::kMagic.size() > memory.size()) return kPlaybackBadModule;
-  if (!std::equal(mf::kMagic.begin(), mf::kMagic.end(), memory.begin() + base)) {
-    return kPlaybackBadMagic;
-  }
+  if (bytes.size() < mf::kMagic.size()) return kPlaybackBadModule;
+  if (!std::equal(mf::kMagic.begin(), mf::kMagic.end(), bytes.begin())) return kPlaybackBadMagic;
   if (rate < 1000 || rate > 65535) return kPlaybackBadRate;
-  if (base + mf::kDirectory > memory.size()) return kPlaybackBadModule;
-  c.memory = memory.data();
-  c.moduleBase = base;
+  if (bytes.size() < mf::kDirectory) return kPlaybackBadModule;
+  c.module = bytes.data();
   c.moduleLength = mf::kDirectory;  // enough to read the header
   const uint32_t length = Word(c, mf::kLength);
-  if (length < mf::kDirectory || base + length > memory.size()) return kPlaybackBadModule;
+  if (length < mf::kDirectory || length > bytes.size()) return kPlaybackBadModule;
   c.moduleLength = length;
   c.channelCount = Byte(c, mf::kChannels);
   c.sampleCount = Byte(c, mf::kSamples);

@@ -13,12 +13,10 @@
 
 #include "env/module_format.h"
 #include "env/module_player.h"
-#include "pc/memory.h"
 
 namespace {
 
 constexpr uint32_t kRate = 18050;
-constexpr uint16_t kSegment = 0x2345;
 
 // The song's composed timing, as the module tool counted it from the tune source.
 struct Timing {
@@ -60,9 +58,7 @@ double ClippedFraction(const std::vector<uint8_t>& samples) {
 class Music : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::copy(assets::MusicModule.begin(), assets::MusicModule.end(),
-              memory.begin() + kSegment * 16);
-    ASSERT_EQ(env::StartPlayback(*context, memory, kSegment, kRate), env::kPlaybackStarted);
+    ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
   }
   std::vector<uint8_t> Render(size_t count) {
     std::vector<uint8_t> out(count);
@@ -70,7 +66,8 @@ class Music : public ::testing::Test {
     return out;
   }
 
-  std::vector<uint8_t> memory = std::vector<uint8_t>(pc::kAddressSpace, 0);
+  // A copy of the stored module, played in place (one test overwrites it while it plays).
+  std::vector<uint8_t> module{assets::MusicModule.begin(), assets::MusicModule.end()};
   std::unique_ptr<env::PlaybackContext> context = std::make_unique<env::PlaybackContext>();
 };
 
@@ -130,7 +127,7 @@ TEST_F(Music, VolumeFactorScalesEveryChannel) {
   // Half the factor, half the amplitude (measured at a low gain so nothing clips).
   std::vector<double> levels;
   for (uint8_t factor : {255, 128}) {
-    ASSERT_EQ(env::StartPlayback(*context, memory, kSegment, kRate), env::kPlaybackStarted);
+    ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
     context->VolumeFactor = factor;
     context->Amplification = 16;
     const auto out = Render(30 * kRate);
@@ -143,7 +140,7 @@ TEST_F(Music, VolumeFactorScalesEveryChannel) {
 TEST_F(Music, AmplificationRaisesTheMixUntilItClips) {
   std::map<int, std::vector<uint8_t>> out;
   for (int amplification : {0, 16, 64, 255}) {
-    ASSERT_EQ(env::StartPlayback(*context, memory, kSegment, kRate), env::kPlaybackStarted);
+    ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
     context->Amplification = static_cast<uint8_t>(amplification);
     out[amplification] = Render(30 * kRate);
   }
@@ -157,7 +154,7 @@ TEST_F(Music, AmplificationRaisesTheMixUntilItClips) {
 TEST_F(Music, BlockSizeDoesNotChangeTheSamples) {
   const auto whole = Render(10 * kRate);
   for (size_t block : {1, 7, 257, 300, 4096}) {
-    ASSERT_EQ(env::StartPlayback(*context, memory, kSegment, kRate), env::kPlaybackStarted);
+    ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
     std::vector<uint8_t> pieces;
     while (pieces.size() < whole.size()) {
       const auto part = Render(std::min(block, whole.size() - pieces.size()));
@@ -175,7 +172,7 @@ TEST_F(Music, OverwritingTheModuleWhilePlayingKeepsThePlayerInItsRangesAndLeaves
   std::mt19937 random(1234);
   for (int round = 0; round < 20; ++round) {
     for (size_t i = 0; i < assets::kMusicModuleSize; ++i) {
-      memory[kSegment * 16 + i] = static_cast<uint8_t>(random());
+      module[i] = static_cast<uint8_t>(random());
     }
     Render(kRate / 2);
     const env::PlaybackContext& c = *context;
@@ -186,8 +183,8 @@ TEST_F(Music, OverwritingTheModuleWhilePlayingKeepsThePlayerInItsRangesAndLeaves
     EXPECT_LT(c.tick, c.speed) << "round " << round;
     EXPECT_LE(c.tickSamplesLeft, c.tickLength) << "round " << round;
   }
-  std::copy(assets::MusicModule.begin(), assets::MusicModule.end(), memory.begin() + kSegment * 16);
-  ASSERT_EQ(env::StartPlayback(*context, memory, kSegment, kRate), env::kPlaybackStarted);
+  std::copy(assets::MusicModule.begin(), assets::MusicModule.end(), module.begin());
+  ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
   EXPECT_EQ(Render(3 * kRate), opening);
 }
 
