@@ -102,8 +102,9 @@ class Renderer {
   bool RightMargin() const { return originColumn_ + kColumns < columns_; }
   static uint64_t HashRow(const Row& row);
 
-  // A frame is built here and appended to the caller's string in one piece. Its size bounds the
-  // largest frame: 25 rows of 80 cells, each with a 24-bit pen change, a glyph and a move.
+  // A frame is built here and appended to the caller's string in one piece when it fits, which
+  // every frame does: 25 rows of 80 cells, each with a 24-bit pen change, a glyph and a move,
+  // come to less than this. A larger one would be passed on in pieces (RawWriter).
   static constexpr size_t kFrameCapacity = 256 * 1024;
   std::unique_ptr<char[]> frame_;
   RawWriter w_;
