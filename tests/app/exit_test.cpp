@@ -164,8 +164,8 @@ TEST(AnimateCredits, EachCharacterRisesNineRowsInItsColumnAndSettlesOnRow17) {
   pc::VirtualClock clock;
   pc::Machine machine(clock);
   const app::Resources resources = app::EmbeddedResources();
-  app::Modules modules(machine, resources);
-  app::ExitScreen exitScreen(modules);
+  app::Services services(machine, resources);
+  app::ExitScreen exitScreen(services);
   auto cell = [&machine](int column, int row) {
     return machine.Mem().Read16(pc::kColourText + (row - 1) * 160 + (column - 1) * 2);
   };
