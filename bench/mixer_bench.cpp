@@ -40,7 +40,7 @@ struct ReferenceChannel {
   for (size_t i = 0; i < count; ++i) {
     int32_t sum = 0;
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < 4; ++k) {
       sum += c[k].data[c[k].position >> 16] * c[k].volume;
       c[k].position += c[k].step;
       if (c[k].position >= c[k].loopEnd) c[k].position -= c[k].loopEnd - c[k].loopStart;
@@ -53,13 +53,15 @@ struct ReferenceChannel {
 void BM_ReferenceMixer(benchmark::State& state) {
   // Single-cycle waves like the music's instruments, at notes of a chord.
   static std::array<int8_t, 40> waves[4];
-  for (int w = 0; w < 4; ++w) {
-    for (int i = 0; i < 40; ++i) waves[w][i] = static_cast<int8_t>((i * (w + 3) * 7) % 255 - 127);
+  for (size_t w = 0; w < 4; ++w) {
+    for (size_t i = 0; i < 40; ++i) {
+      waves[w][i] = static_cast<int8_t>(static_cast<int>(i * (w + 3) * 7 % 255) - 127);
+    }
   }
   std::array<ReferenceChannel, 4> channels;
   const uint32_t steps[4] = {9000, 23000, 34000, 61000};
-  for (int c = 0; c < 4; ++c) {
-    channels[c] = {waves[c].data(), 0, steps[c], 0, 40u << 16, 40 + 6 * c};
+  for (size_t c = 0; c < 4; ++c) {
+    channels[c] = {waves[c].data(), 0, steps[c], 0, 40u << 16, static_cast<int>(40 + 6 * c)};
   }
   std::vector<uint8_t> out(kBlock);
   for (auto _ : state) {
@@ -67,7 +69,7 @@ void BM_ReferenceMixer(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.counters["samples"] = static_cast<double>(state.iterations() * kBlock);
+  state.counters["samples"] = static_cast<double>(static_cast<size_t>(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_ReferenceMixer)->Iterations(kIterations);
 
@@ -138,7 +140,7 @@ void KitMixer(benchmark::State& state, const std::vector<uint8_t>& module,
     benchmark::ClobberMemory();
     voices += SoundingVoices(*context);
   }
-  state.counters["samples"] = static_cast<double>(state.iterations() * kBlock);
+  state.counters["samples"] = static_cast<double>(static_cast<size_t>(state.iterations()) * kBlock);
   state.counters["voices"] =
       static_cast<double>(voices) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }

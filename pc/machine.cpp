@@ -34,7 +34,9 @@ void Machine::InstallBios(bool mouse) {
   }
   memory_.Write16(VectorAddress(0x15), kInt15Offset);
   // DOS's own handlers live in low memory.
-  for (uint8_t n : {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2F}) {
+  static constexpr uint8_t kDosVectors[] = {0x20, 0x21, 0x22, 0x23, 0x24,
+                                            0x25, 0x26, 0x27, 0x28, 0x2F};
+  for (uint8_t n : kDosVectors) {
     memory_.Write16(VectorAddress(n), static_cast<uint16_t>(0x1460 + n * 4));
     memory_.Write16(VectorAddress(n) + 2, 0x0070);
   }

@@ -61,7 +61,7 @@ void Machine::SetMode(uint8_t mode) {
   memory_.Write16(kBdaColumns, 80);
   memory_.Write16(kBdaPageSize, 0x1000);
   memory_.Write16(kBdaPageOffset, 0);
-  for (int i = 0; i < 16; ++i) memory_.Write8(kBdaCursorPos + i, 0);
+  for (Linear i = 0; i < 16; ++i) memory_.Write8(kBdaCursorPos + i, 0);
   memory_.Write8(kBdaActivePage, 0);
   memory_.Write16(kBdaCrtcPort, mode == 7 ? 0x3B4 : 0x3D4);
   memory_.Write8(kBdaModeControl, 0x29);

@@ -314,8 +314,8 @@ void Renderer::ScrollRows() {
   Row unknown;
   unknown.fill(Cell{});
   const uint64_t unknownHash = HashRow(unknown);
-  std::array<Row, kRows> moved;
-  std::array<uint64_t, kRows> movedHash;
+  Cells<Row, kRows> moved;
+  Cells<uint64_t, kRows> movedHash;
   for (int y = 0; y < rows; ++y) {
     const int from = y + bestShift;
     if (from >= 0 && from < rows) {

@@ -9,6 +9,8 @@
 // cursor is on it; then the bottom row is. A smaller terminal gets a request to enlarge it.
 
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,7 +85,19 @@ class Renderer {
     uint32_t paper = kUnknownColour;
     bool operator==(const Cell&) const = default;
   };
-  using Row = std::array<Cell, kColumns>;
+  // An array indexed by the int columns and rows the renderer computes with, each inside it
+  // (checked in debug builds).
+  template <class T, size_t N>
+  struct Cells : std::array<T, N> {
+    using std::array<T, N>::operator[];
+    T& operator[](int i) { return std::array<T, N>::operator[](Index(i)); }
+    const T& operator[](int i) const { return std::array<T, N>::operator[](Index(i)); }
+    static size_t Index(int i) {
+      assert(i >= 0 && static_cast<size_t>(i) < N);
+      return static_cast<size_t>(i);
+    }
+  };
+  using Row = Cells<Cell, kColumns>;
   enum class CursorState { Unknown, Shown, Hidden };
 
   void ChooseShownRows(const pc::Picture& picture);
@@ -116,8 +130,8 @@ class Renderer {
   int originColumn_ = 0, originRow_ = 0;
   int shownRows_ = kRows, firstRow_ = 0;  // the picture rows firstRow_.. are terminal rows 0..
 
-  std::array<Row, kRows> front_{}, back_{};
-  std::array<uint64_t, kRows> frontHash_{}, backHash_{};
+  Cells<Row, kRows> front_{}, back_{};
+  Cells<uint64_t, kRows> frontHash_{}, backHash_{};
   int rowShift_ = 0, columnShift_ = 0;  // of the last picture: smooth scrolling rounded to cells
   bool needClear_ = true;
   bool tooSmallShown_ = false;

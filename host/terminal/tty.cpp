@@ -148,7 +148,7 @@ SignalWatch::SignalWatch(const Tty& tty) {
   sigaction(SIGPIPE, &ignore, &emergency.previous[SIGPIPE]);
   struct sigaction crash {};
   sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  crash.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);  // <signal.h> gives them unsigned
   crash.sa_handler = Crash;
   for (int s : kCrash) sigaction(s, &crash, &emergency.previous[s]);
 }

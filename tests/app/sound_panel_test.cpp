@@ -41,10 +41,12 @@ struct PanelRig {
   }
 
   uint8_t Char(int column, int row) const {
-    return machine.Mem().Read8(pc::kColourText + (row - 1) * 160 + (column - 1) * 2);
+    return machine.Mem().Read8(pc::kColourText +
+                               static_cast<pc::Linear>((row - 1) * 160 + (column - 1) * 2));
   }
   uint8_t Attr(int column, int row) const {
-    return machine.Mem().Read8(pc::kColourText + (row - 1) * 160 + (column - 1) * 2 + 1);
+    return machine.Mem().Read8(pc::kColourText +
+                               static_cast<pc::Linear>((row - 1) * 160 + (column - 1) * 2) + 1);
   }
   std::string Text(int row, int first, int last) const {
     std::string s;

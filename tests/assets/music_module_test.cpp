@@ -37,7 +37,7 @@ Timing ReadTiming() {
 double Rms(const uint8_t* samples, size_t count) {
   double sum = 0;
   for (size_t i = 0; i < count; ++i) sum += (samples[i] - 128.0) * (samples[i] - 128.0);
-  return std::sqrt(sum / count);
+  return std::sqrt(sum / static_cast<double>(count));
 }
 
 double RmsDifference(const uint8_t* a, const uint8_t* b, size_t count) {
@@ -46,13 +46,13 @@ double RmsDifference(const uint8_t* a, const uint8_t* b, size_t count) {
     const double d = static_cast<double>(a[i]) - b[i];
     sum += d * d;
   }
-  return std::sqrt(sum / count);
+  return std::sqrt(sum / static_cast<double>(count));
 }
 
 double ClippedFraction(const std::vector<uint8_t>& samples) {
   const auto clipped =
       std::count_if(samples.begin(), samples.end(), [](uint8_t v) { return v == 0 || v == 255; });
-  return static_cast<double>(clipped) / samples.size();
+  return static_cast<double>(clipped) / static_cast<double>(samples.size());
 }
 
 class Music : public ::testing::Test {
@@ -115,7 +115,8 @@ TEST_F(Music, SoundsThroughoutAndClipsOnlyNowAndThen) {
   EXPECT_LT(ClippedFraction(out), 0.02);
   // No half second without music.
   for (size_t from = 0; from + kRate / 2 <= out.size(); from += kRate / 2) {
-    EXPECT_GT(Rms(&out[from], kRate / 2), 3.0) << "at " << from / double{kRate} << " s";
+    EXPECT_GT(Rms(&out[from], kRate / 2), 3.0)
+        << "at " << static_cast<double>(from) / kRate << " s";
   }
 }
 
@@ -126,7 +127,7 @@ TEST_F(Music, VolumeFactorScalesEveryChannel) {
 
   // Half the factor, half the amplitude (measured at a low gain so nothing clips).
   std::vector<double> levels;
-  for (uint8_t factor : {255, 128}) {
+  for (uint8_t factor : {uint8_t{255}, uint8_t{128}}) {
     ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
     context->VolumeFactor = factor;
     context->Amplification = 16;
@@ -153,7 +154,7 @@ TEST_F(Music, AmplificationRaisesTheMixUntilItClips) {
 
 TEST_F(Music, BlockSizeDoesNotChangeTheSamples) {
   const auto whole = Render(10 * kRate);
-  for (size_t block : {1, 7, 257, 300, 4096}) {
+  for (size_t block : {1u, 7u, 257u, 300u, 4096u}) {
     ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
     std::vector<uint8_t> pieces;
     while (pieces.size() < whole.size()) {

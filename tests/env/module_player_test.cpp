@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Mix{{-128}, 255, 64}, Mix{{1}, 255, 64}, Mix{{60, 60}, 255, 64},
                       Mix{{100, 100}, 255, 64}, Mix{{127, -127, 50, 20}, 200, 100},
                       Mix{{127, 127, 127, 127}, 255, 16}),
-    [](const auto& info) { return MixName(info.param); });
+    [](const auto& test) { return MixName(test.param); });
 
 TEST_F(EnvPlayer, AmplificationBelowSixteenSoundsExactlyAsSixteen) {
   const auto module = OneNote(77).Build();
@@ -256,7 +256,7 @@ TEST_F(EnvPlayer, StartsAtTheFirstOrderAndLoopsToTheRestartOrder) {
   TestModule m;
   m.samples = {Constant(100)};
   m.instruments = {{.sample = 0}};
-  for (uint8_t volume : {16, 32, 48}) {
+  for (uint8_t volume : {uint8_t{16}, uint8_t{32}, uint8_t{48}}) {
     m.patterns.push_back({1, {mf::kOpVolume, volume, mf::kMiddleC}});
   }
   m.orders = {{{0, 0}}, {{1, 0}}, {{2, 0}}};
@@ -340,7 +340,8 @@ TEST_F(EnvPlayer, EnvelopeDecaysFromTheSecondTickToItsSustain) {
   const auto levels = MidTicks(12);
   for (int t = 0; t < 12; ++t) {
     const int volume = std::max(64 - 4 * t, 40);
-    EXPECT_NEAR(levels[t], Documented(100.0 * volume / 64, 255, 64), 1) << "tick " << t;
+    EXPECT_NEAR(levels[static_cast<size_t>(t)], Documented(100.0 * volume / 64, 255, 64), 1)
+        << "tick " << t;
   }
 }
 
@@ -353,7 +354,8 @@ TEST_F(EnvPlayer, AttackRisesToTheNoteVolume) {
   const auto levels = MidTicks(10);
   for (int t = 0; t < 10; ++t) {
     const int volume = std::min(8 * (t + 1), 64);
-    EXPECT_NEAR(levels[t], Documented(100.0 * volume / 64, 255, 64), 1) << "tick " << t;
+    EXPECT_NEAR(levels[static_cast<size_t>(t)], Documented(100.0 * volume / 64, 255, 64), 1)
+        << "tick " << t;
   }
 }
 

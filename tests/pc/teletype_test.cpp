@@ -57,6 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
                      79,
                      {3, 0},
                      "ggg"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace

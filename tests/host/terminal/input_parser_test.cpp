@@ -204,7 +204,7 @@ const KeyCase kKeyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, KeyTable, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(InputParser, LoneEscIsAKeyOnlyAfterTheTimeout) {
   InputParser p;

@@ -259,7 +259,8 @@ TEST(TerminalSession, FramesAreSentAtMostAtTheDisplayRate) {
     // A new character every millisecond for 0.5 s.
     const pc::Nanos start = s.Now();
     for (int i = 0; i < 500; ++i) {
-      machine.Mem().Write8(pc::kColourText + (i % 2000) * 2, static_cast<uint8_t>('A' + i % 26));
+      machine.Mem().Write8(pc::kColourText + static_cast<pc::Linear>((i % 2000) * 2),
+                           static_cast<uint8_t>('A' + i % 26));
       machine.Con().Delay(1);
     }
     elapsed = s.Now() - start;

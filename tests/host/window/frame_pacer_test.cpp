@@ -203,10 +203,10 @@ TEST_P(LateHostTest, SmoothScrollGlidesOneScanLinePerFrameWithoutJumps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostWakeUps, LateHostTest, testing::Values(0, 200'000, pc::kMillisecond),
-                         [](const auto& info) {
-                           return info.param == 0
+                         [](const auto& test) {
+                           return test.param == 0
                                       ? std::string("OnTime")
-                                      : "Late" + std::to_string(info.param / 1000) + "us";
+                                      : "Late" + std::to_string(test.param / 1000) + "us";
                          });
 
 // Presenting takes 5 ms of the program's waits, as under a software X server: the glide still
@@ -311,7 +311,7 @@ TEST_F(FramePacerTest, OnlyTheProgramsOwnDeadlineIsWaitedForPrecisely) {
   EXPECT_EQ(host.preciseWakeUps, 4);
   EXPECT_GE(host.wakeUps, 4 + 3);
   for (size_t i = 0; i < woke.size(); ++i) {
-    EXPECT_NEAR(static_cast<double>(woke[i]), (i + 1) * 100e6, 1e6) << i;
+    EXPECT_NEAR(static_cast<double>(woke[i]), static_cast<double>(i + 1) * 100e6, 1e6) << i;
   }
 }
 

@@ -47,7 +47,7 @@ std::vector<Heard> Listen(const std::vector<uint8_t>& module, int channel, int r
   bool sounding = false;
   for (int row = 0; row < rows; ++row) {
     env::RenderPlayback(*context, block.data(), 1);  // starts the tick
-    const env::PlaybackChannel& ch = context->channels[channel];
+    const env::PlaybackChannel& ch = context->channels[static_cast<size_t>(channel)];
     if (ch.data != nullptr && ch.noteTicks == 1) {
       heard.push_back({row, ch.pitch / 16});
     } else if (ch.data == nullptr && sounding) {
