@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5 + mf::kDirectory) return 0;
   // data[0] once placed the module in memory; the player now takes the module's bytes alone, and
   // the byte is left in the input so that the corpus reads as it did.
-  const uint32_t rate = data[1] | (data[2] << 8);
+  const auto rate = static_cast<uint32_t>(data[1] | (data[2] << 8));
   const uint8_t volume = data[3], amplification = data[4];
   const uint8_t* module = data + 5;
   const size_t moduleSize = size - 5;
