@@ -56,7 +56,7 @@ setup-run:
 # ---- Installing (dist/, debian/) -----------------------------------------------------------------
 # make install: the program, its plug-ins, man page, menu entry, icon and README under PREFIX
 # (default /usr/local; DESTDIR stages them elsewhere), with cmake --install from $(BUILD).
-# make uninstall: removes every file that install wrote (the manifest in $(BUILD)).
+# make uninstall: removes every file that install wrote (the manifest in $(BUILD); the same DESTDIR).
 # make deb: the Debian package quorvelin_<version>_<arch>.deb in $(DEB_BUILD)/, built from a copy
 # of this tree with dpkg-buildpackage (debian/), then checked with lintian.
 PREFIX    ?= /usr/local
@@ -73,8 +73,8 @@ install:
 
 uninstall:
 	@[ -f $(BUILD)/install_manifest.txt ] || { echo "uninstall: nothing installed from $(BUILD)/"; exit 1; }
-	@while read -r f; do rm -fv "$$f"; d=$$(dirname "$$f"); \
-	  case $$d in */quorvelin | */quorvelin/*) rmdir -p --ignore-fail-on-non-empty "$$d" 2>/dev/null || true ;; esac; \
+	@while read -r f || [ -n "$$f" ]; do rm -fv "$(DESTDIR)$$f"; d=$$(dirname "$(DESTDIR)$$f"); \
+	  case $$d in */quorvelin/docs) rmdir "$$d" "$${d%/docs}" ;; */quorvelin) rmdir "$$d" ;; esac 2>/dev/null || true; \
 	done < $(BUILD)/install_manifest.txt
 	@rm -f $(BUILD)/install_manifest.txt
 
