@@ -212,6 +212,8 @@ if [ -n "$package" ]; then
     echo "$out" >&2
     fail "a library of a plug-in did not come with the package's recommendations"
   fi
+  in_root '[ -f /usr/share/consolefonts/default8x16.psf.gz ]' ||
+    fail "the window's font did not come with the package's recommendations"
   own=$(in_root 'dpkg-query -L quorvelin') || fail "dpkg-query -L quorvelin failed"
   purge_package --autoremove
   left=$(in_root "for f in $(echo "$own" | grep -vx "/\." | grep -vxFf "$root.before" | tr '\n' ' '); do
