@@ -212,20 +212,13 @@ TEST_P(GlideTest, EachRowStepShowsOnceInOrderAtOneScanLinePerFrame) {
   EXPECT_LT(static_cast<double>(portTime), designed * 1.1);
 }
 
-std::string HostTimingName(const ::testing::TestParamInfo<HostTiming>& info) {
-  const HostTiming& t = info.param;
-  if (t.lateness == 0 && t.writeCost == 0) return "OnTime";
-  std::string name;
-  if (t.lateness > 0) name += "Late" + std::to_string(t.lateness / 1000) + "us";
-  if (t.writeCost > 0) name += "Writes" + std::to_string(t.writeCost / 1000) + "us";
-  return name;
-}
-
 // The late and slow hosts one at a time are the paced clock's own tests.
 INSTANTIATE_TEST_SUITE_P(HostWakeUps, GlideTest,
                          ::testing::Values(HostTiming{},
                                            HostTiming{.lateness = 200'000, .writeCost = 2'000'000}),
-                         HostTimingName);
+                         [](const auto& info) {
+                           return info.param.lateness == 0 ? "OnTime" : "Late200usWrites2000us";
+                         });
 
 // A program waiting for a key with nothing changing on screen: the picture is sent once, then
 // the session sleeps in poll() with no timeout (a polling key loop, as the menu's, included: the
