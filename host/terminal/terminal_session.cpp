@@ -68,7 +68,10 @@ void TerminalSession::ObserveConsole(pc::ConsoleHooks& hooks) {
   hooks.writeObservers.push_back([this](std::string_view text) { ConsoleWrite(text); });
 }
 
-void TerminalSession::Attach(pc::Machine& machine) { machine_ = &machine; }
+void TerminalSession::Attach(pc::Machine& machine) {
+  machine_ = &machine;
+  input_.Attach(machine);
+}
 
 pc::Nanos TerminalSession::Now() { return port_.Now() - epoch_; }
 
@@ -78,7 +81,6 @@ void TerminalSession::Send(std::string_view bytes) {
     shutDown_ = true;
     throw pc::Shutdown("the terminal has gone away", kHangUpExitCode);
   }
-  bytesSent_ += bytes.size();
 }
 
 void TerminalSession::ConsoleWrite(std::string_view cp437) {
@@ -143,18 +145,6 @@ void TerminalSession::Finish(bool printFinalPicture) noexcept {
   signals_.reset();
 }
 
-bool TerminalSession::DeliverKeys() {
-  if (!machine_) return false;
-  bool delivered = false;
-  pc::Keyboard& keyboard = machine_->Keys();
-  while (!keys_.empty() && keyboard.Size() < pc::Keyboard::kCapacity) {
-    keyboard.Push(keys_.front());
-    keys_.pop_front();
-    delivered = true;
-  }
-  return delivered;
-}
-
 bool TerminalSession::InputBlocked() const {
   return phase_ == Phase::Screen && renderer_.TooSmall();
 }
@@ -169,28 +159,11 @@ void TerminalSession::HandleEvents() {
         }
         [[fallthrough]];  // no job control here: Ctrl-Z is a key like any other
       case InputEvent::Kind::Key:
-        if (!InputBlocked() && keys_.size() < kMaxQueuedKeys) keys_.push_back(e.key);
+        if (!InputBlocked()) input_.Key(e.key);
         break;
-      case InputEvent::Kind::Mouse: {
-        if (!options_.mouse || !machine_ || InputBlocked()) break;
-        if (e.mouse.wheel != 0) break;
-        if (haveMousePosition_) {
-          const int dx = e.mouse.column - mouseColumn_, dy = e.mouse.row - mouseRow_;
-          if (dx != 0 || dy != 0) {
-            machine_->Mouse().MoveCells(dx, dy);
-            inputArrived_ = true;
-          }
-        }
-        haveMousePosition_ = true;
-        mouseColumn_ = e.mouse.column;
-        mouseRow_ = e.mouse.row;
-        if (e.mouse.buttons != mouseButtons_) {
-          mouseButtons_ = e.mouse.buttons;
-          machine_->Mouse().SetButtons(mouseButtons_);
-          inputArrived_ = true;
-        }
+      case InputEvent::Kind::Mouse:
+        if (options_.mouse && !InputBlocked()) input_.Mouse(e.mouse);
         break;
-      }
       case InputEvent::Kind::KeyboardProtocol:
         if (keyboardQueried_ && !keyboardProtocol_ && phase_ == Phase::Screen) {
           keyboardProtocol_ = true;
@@ -253,8 +226,7 @@ void TerminalSession::Waiting() {
 bool TerminalSession::Wait(pc::Nanos until, bool /*precise: ppoll's own*/) {
   bool input = false, polled = false;
   for (;;) {
-    const bool delivered = DeliverKeys();
-    input = std::exchange(inputArrived_, false) || delivered || input;
+    input = input_.Deliver() || input;
     const pc::Nanos now = Now();
     // Once at least: with `until` past, the input already there is read.
     // A repaint is the clock's to pace: the wait ends for it as for input.
@@ -271,7 +243,6 @@ bool TerminalSession::Wait(pc::Nanos until, bool /*precise: ppoll's own*/) {
 void TerminalSession::PollOnce(std::optional<pc::Nanos> timeout) {
   pollfd fds[2] = {{tty_.InputFd(), POLLIN, 0}, {signals_ ? signals_->Fd() : -1, POLLIN, 0}};
   const int ready = port_.Poll(fds, signals_ ? 2 : 1, timeout);
-  if (timeout != pc::Nanos{0}) ++wakeups_;
   if (ready < 0) {
     if (errno == EINTR) return;
     shutDown_ = true;

@@ -6,9 +6,7 @@
 // drawn on the alternate screen. A program that only waits for a key sleeps in poll() without a
 // timeout.
 
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +16,7 @@
 #include "host/pacing/paced_clock.h"
 #include "host/terminal/console_lines.h"
 #include "host/terminal/input_parser.h"
+#include "host/terminal/machine_input.h"
 #include "host/terminal/renderer.h"
 #include "host/terminal/terminal_host.h"
 #include "host/terminal/tty.h"
@@ -32,8 +31,6 @@ RendererOptions ChooseRendererOptions(const TerminalOptions& options);
 
 class TerminalSession final : public pacing::ClockPort {
  public:
-  static constexpr size_t kMaxQueuedKeys = 4096;
-
   // `port` (not owned; by default the system's) passes the time and waits. The session is the
   // port of the paced clock that drives the machine.
   explicit TerminalSession(const TerminalOptions& options, WaitPort* port = nullptr);
@@ -62,11 +59,8 @@ class TerminalSession final : public pacing::ClockPort {
   pacing::FramePacer::Phases Present(const pc::Picture& frame) override;
   bool TakeRepaint() override { return std::exchange(repaint_, false); }
 
-  // Counters for tests and benchmarks.
-  // (Atomic so that a test may read them while the program runs on another thread.)
-  uint64_t FramesSent() const { return framesSent_.load(std::memory_order_relaxed); }
-  uint64_t BytesSent() const { return bytesSent_.load(std::memory_order_relaxed); }
-  uint64_t Wakeups() const { return wakeups_.load(std::memory_order_relaxed); }
+  // Frames sent with anything in them, for tests.
+  uint64_t FramesSent() const { return framesSent_; }
   bool KeyboardProtocol() const { return keyboardProtocol_; }
   // Whether the session ended the run itself (signal, hang-up) by throwing pc::Shutdown.
   bool ShutDown() const { return shutDown_; }
@@ -81,8 +75,6 @@ class TerminalSession final : public pacing::ClockPort {
   void UpdateEmergency();
   void Send(std::string_view bytes);
   pacing::FramePacer::Phases PresentScreen(const pc::Picture& frame);
-  // Moves queued keys into the BIOS buffer as far as it has room; true when any moved.
-  bool DeliverKeys();
   // One poll of the terminal and the signals for at most `timeout` (nullopt: no limit).
   void PollOnce(std::optional<pc::Nanos> timeout);
   void ReadInput(pc::Nanos now);
@@ -114,17 +106,13 @@ class TerminalSession final : public pacing::ClockPort {
 
   // Input.
   std::vector<InputEvent> events_;
-  std::deque<pc::BiosKey> keys_;  // keys not yet taken by the BIOS buffer
-  bool inputArrived_ = false;
-  bool haveMousePosition_ = false;
-  int mouseColumn_ = 0, mouseRow_ = 0;
-  uint8_t mouseButtons_ = 0;
+  MachineInput input_;
   bool keyboardQueried_ = false, keyboardProtocol_ = false;
 
   bool outputGone_ = false;
   bool shutDown_ = false;
   bool suspended_ = false;
-  std::atomic<uint64_t> framesSent_{0}, bytesSent_{0}, wakeups_{0};
+  uint64_t framesSent_ = 0;
 };
 
 }  // namespace host::terminal
