@@ -223,13 +223,14 @@ void TerminalSession::Waiting() {
   if (phase_ == Phase::Console && machine_ && machine_->ModeSets() > 0) EnterScreen();
 }
 
-bool TerminalSession::Wait(pc::Nanos until, bool /*precise: ppoll's own*/) {
+// ppoll sleeps to the nanosecond: every wait is as precise as the system makes it.
+bool TerminalSession::Wait(pc::Nanos until, bool /*precise*/) {
   bool input = false, polled = false;
   for (;;) {
     input = input_.Deliver() || input;
     const pc::Nanos now = Now();
-    // Once at least: with `until` past, the input already there is read.
-    // A repaint is the clock's to pace: the wait ends for it as for input.
+    // The terminal is polled once at least, so that with `until` past the input already there
+    // is read. A repaint is the clock's to pace: the wait ends for it as for input.
     if (input || repaint_ || (now >= until && polled)) return input;
     // Until the deadline, or until the parser's wait for the rest of an escape sequence ends.
     const pc::Nanos wake = std::min(until, parser_.Deadline());
