@@ -43,6 +43,8 @@ class Console {
   // True when ReadKey would return at once. A program that tests again and again without doing
   // anything else in between is waiting for input: such a repeated test sleeps until input comes.
   bool KeyPressed();
+  // Empties the keyboard of everything typed so far, with what the front end still holds for it.
+  void DiscardTypeAhead();
 
   void Delay(uint32_t milliseconds);
   void ClrScr();                    // window filled with spaces in TextAttr, cursor to its top left

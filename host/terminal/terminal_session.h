@@ -56,6 +56,7 @@ class TerminalSession : public pc::Clock {
 
   pc::Nanos Now() override;
   void WaitUntil(pc::Nanos deadline, bool wakeOnInput) override;
+  void DiscardTypeAhead() override;
 
   // Counters for tests and benchmarks.
   // (Atomic so that a test may read them while the program runs on another thread.)
