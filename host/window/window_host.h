@@ -44,10 +44,10 @@ std::optional<std::string> ChooseVideoDrivers(
 // Runs `program` on a fresh machine whose clock is the real one and whose screen is the window.
 // Returns the program's exit code; 0 when the user closed the window (the program receives
 // pc::Shutdown from its next wait and ends through its own clean-up), 128 + n after a terminating
-// signal n. Returns kBadFontExitCode, after a message on stderr, when the font given cannot be
-// read (before anything else is tried), kNoWindowExitCode when there is no display, the default
-// font cannot be read or no window can be opened. SDL's video subsystem is started and stopped
-// here; other subsystems (audio) are left alone.
+// signal n. Returns kBadFontExitCode, after a message on stderr, when the font given is there but
+// cannot be read or is no font (before anything else is tried), kNoWindowExitCode when there is
+// no display, the font is missing, the default font cannot be read or no window can be opened.
+// SDL's video subsystem is started and stopped here; other subsystems (audio) are left alone.
 int RunInWindow(const WindowOptions& options, const std::function<int(pc::Machine&)>& program,
                 pc::MachineOptions machineOptions = {});
 
