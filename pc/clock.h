@@ -37,11 +37,6 @@ class Clock {
   // callers re-check what they wait for. While waiting, the front end delivers input and presents
   // the picture. May throw Shutdown.
   virtual void WaitUntil(Nanos deadline, bool wakeOnInput) = 0;
-  // The program is about to throw away what was typed ahead (it empties the keyboard buffer
-  // before a question): the front end drops the input it still holds for the keyboard too (keys
-  // queued for a full buffer, an Esc held to see whether a sequence follows), so that nothing
-  // typed before the question answers it late.
-  virtual void DiscardTypeAhead() {}
 };
 
 struct VirtualClockHooks {

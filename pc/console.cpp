@@ -107,7 +107,7 @@ bool Console::KeyPressed() {
 }
 
 void Console::DiscardTypeAhead() {
-  machine_.Time().DiscardTypeAhead();
+  for (const auto& discard : hooks_.typeAheadDiscarded) discard();
   while (KeyPressed()) ReadKey();  // an extended key's scan code goes too
 }
 

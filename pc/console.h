@@ -18,6 +18,11 @@ struct ConsoleHooks {
   // a front end that shows the console as plain lines before the first mode set, and a test's
   // transcript, can both watch the same run.
   std::vector<std::function<void(std::string_view cp437)>> writeObservers{};
+  // Called when the program is about to throw away what was typed ahead (it empties the keyboard
+  // before a question): a front end drops the input it still holds for the keyboard too (keys
+  // queued for a full buffer, an Esc held to see whether a sequence follows), so that nothing
+  // typed before the question answers it late.
+  std::vector<std::function<void()>> typeAheadDiscarded{};
 };
 
 class Console {
