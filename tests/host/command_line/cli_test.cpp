@@ -100,8 +100,26 @@ TEST(CommandLine, BadOptionsAndValuesExit2NamingTheOptionAndWhatItAllows) {
           {{"--board-name", "A name far too long for the box"}, {"--board-name", "1 to 19"}},
           {{"--save-dir", "nowhere"}, {"nowhere"}},
           {{"--config", "nowhere.toml"}, {"nowhere.toml", "no such file"}},
+          {{"--save-dir", ""}, {"--save-dir", "empty", "current directory"}},
+          // An option given twice: which value would win is not for the program to guess.
+          {{"--colours", "16", "--colours", "256"}, {"--colours is given twice"}},
+          {{"--colors=16", "--colours", "256"}, {"--colours is given twice"}},
+          {{"--headless", "--save-dir", ".", "--save-dir", "."}, {"--save-dir is given twice"}},
+          {{"--board-name", "A", "--board-name", "B"}, {"--board-name is given twice"}},
       },
       Clean(dir));
+}
+
+// A --font that is no font is the user's to mend, display or none: exit 2 before the display is
+// tried.
+TEST(CommandLine, AFontThatIsNoFontExits2) {
+  TempDirectory dir;
+  dir.Write("passwd", "root:x:0:0:root:/root:/bin/bash\n");
+  ProcessOptions options = Clean(dir);
+  options.unsetEnvironment.insert(options.unsetEnvironment.end(),
+                                  {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+  ExpectRefused({{{"--window", "--no-sound", "--font", "passwd"}, {"--font", "passwd", "PSF"}}},
+                options);
 }
 
 TEST(CommandLine, SettingsFromTheEnvironmentAndTheConfigFileAreRefusedWithTheirSource) {
@@ -198,6 +216,22 @@ TEST(TerminalFrontEnd, StandardInputThatIsNotATerminalIsRefusedNamingTheOtherWay
   // The front ends that do not read the keyboard from standard input do not ask for one.
   const Finished headless = Quorvelin({"--no-sound", "--keys", "<Esc><Esc>"}, options);
   EXPECT_EQ(headless.exitCode, 0) << headless.err;
+}
+
+// Standard output is where the terminal front end draws: a file or a pipe there gets a refusal
+// naming the way to get screens in a file, and nothing at all is written into it.
+TEST(TerminalFrontEnd, StandardOutputThatIsNotATerminalIsRefusedNamingHeadless) {
+  TempDirectory dir;
+  tools::ptyharness::PtyOptions options;
+  options.directory = dir.Path().string();
+  options.setEnvironment = {{"TERM", "xterm-256color"}, {"XDG_CONFIG_HOME", dir.Path().string()}};
+  tools::ptyharness::PtySession pty({"sh", "-c", "exec \"$0\" --no-sound > screen.txt", QUORVELIN},
+                                    options);
+  EXPECT_EQ(pty.WaitExit(10s), 2) << pty.Output();
+  EXPECT_NE(pty.Output().find("standard output is not a terminal"), std::string::npos)
+      << pty.Output();
+  EXPECT_NE(pty.Output().find("--headless"), std::string::npos) << pty.Output();
+  EXPECT_EQ(test_support::ReadFile(dir.Path() / "screen.txt"), "");
 }
 
 // A display number with no X server behind it.
