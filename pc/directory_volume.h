@@ -11,7 +11,10 @@ namespace pc {
 
 class DirectoryVolume final : public Volume {
  public:
-  explicit DirectoryVolume(std::filesystem::path directory) : directory_(std::move(directory)) {}
+  // With `durable`, a file is on the disk before Close returns (fsync) and a new name before
+  // Rename and Link return (fsync of the directory): what a service answering "saved" needs.
+  explicit DirectoryVolume(std::filesystem::path directory, bool durable = false)
+      : directory_(std::move(directory)), durable_(durable) {}
   ~DirectoryVolume() override;
   DirectoryVolume(const DirectoryVolume&) = delete;
   DirectoryVolume& operator=(const DirectoryVolume&) = delete;
@@ -28,8 +31,11 @@ class DirectoryVolume final : public Volume {
 
  private:
   std::filesystem::path Path(std::string_view name) const;
+  // The directory's entries on the disk; errno on failure. Only when durable.
+  int SyncDirectory() const;
 
   std::filesystem::path directory_;
+  bool durable_;
   std::map<int, std::FILE*> files_;
   int nextFile_ = 0;
 };

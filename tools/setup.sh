@@ -15,7 +15,9 @@ run_packages="cmake ninja-build g++ libcli11-dev libsdl2-dev zlib1g-dev console-
 # terminal.  sox: measures recorded music.  clang, libclang-rt-14-dev: fuzz targets.  xvfb: window
 # screenshots.  valgrind: instruction counts in bench/.  libncurses-dev: the renderer's reference in
 # bench/.  xdotool: drives the window in its tests.  debootstrap: tools/fresh_machine_check.sh.
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool debootstrap"
+# libmicrohttpd-dev, pkgconf: the receiver's plug-in (--receive; the program builds without it).
+# curl: the receiver's tests send with it.  nginx: the receiver's benchmark compares with it.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool debootstrap libmicrohttpd-dev pkgconf curl nginx"
 
 # ---- the web page (make web, make test-web) ----
 # emscripten: compiles the program for the browser.  nodejs: runs Emscripten's tools, the page's

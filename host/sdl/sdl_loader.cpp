@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "host/audio/sound_device_probe.h"
+#include "host/plugin_path.h"
 #include "host/sdl/plugin_abi.h"
 
 namespace host::sdl {
@@ -23,10 +24,7 @@ void* Plugin(std::string& error) {
     error = failure;
     return nullptr;
   }
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path path =
-      (ec ? std::filesystem::path(".") : exe.parent_path()) / kPluginName;
+  const std::filesystem::path path = PluginPath(kPluginName);
   handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
