@@ -195,10 +195,9 @@ MHD_Result Server::Access(void* self, MHD_Connection* connection, const char* ur
   }
   if (*uploadSize > 0) {
     exchange.received += *uploadSize;
-    if (exchange.received > kMaxBody) {
-      *uploadSize = 0;
-      return server.Queue(connection, exchange, server.receiver_.TooLarge(exchange.head));
-    }
+    // The declared length is at most kMaxBody and the server reads no more than it declares:
+    // this is only a guard.
+    if (exchange.received > kMaxBody) return MHD_NO;
     if (exchange.reader && MHD_post_process(exchange.reader, upload, *uploadSize) != MHD_YES) {
       exchange.body.multipart = false;
       MHD_destroy_post_processor(exchange.reader);

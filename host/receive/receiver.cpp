@@ -93,7 +93,9 @@ std::optional<Response> Receiver::AnswerHead(const RequestHead& head) const {
   if (!config_.allowOrigins.empty() && head.origin && !Allowed(head.origin)) {
     return Answer(head, 403, "pages of this origin may not send applications here");
   }
-  if (head.contentLength && *head.contentLength > kMaxBody) return TooLarge(head);
+  // Without a declared length a body could only be refused once too much of it had arrived.
+  if (!head.contentLength) return Answer(head, 411, "the body must come with its Content-Length");
+  if (*head.contentLength > kMaxBody) return TooLarge(head);
   return std::nullopt;
 }
 

@@ -68,9 +68,9 @@ class Receiver {
 
   // The answer from the head alone, when the request needs no body read: another path (404) or
   // method (405), a preflight (204, or 403 from an origin not allowed), a POST from a page of an
-  // origin not allowed (403), a declared length over kMaxBody (413). nullopt: read the body.
+  // origin not allowed (403), no declared length (411) or one over kMaxBody (413). nullopt: read
+  // the body.
   std::optional<Response> AnswerHead(const RequestHead& head) const;
-  // The body grew past kMaxBody as it arrived.
   Response TooLarge(const RequestHead& head) const;
   // The answer to a POST /applications whose body has arrived whole: 201 with the name saved,
   // 400 for anything but an application of this board's, 429 over the limit, 507 when no name is
