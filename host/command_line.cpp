@@ -72,8 +72,9 @@ constexpr const char* kFooter =
     "  131  SIGQUIT\n"
     "  143  SIGTERM\n"
     "  150  the application file could not be written: write protected\n"
-    "  --receive ends with 0 after SIGTERM or SIGINT, once the requests in flight are answered\n"
-    "  (128+n after signal n; 3, 4, 5, 101 and 150 are the DOS error numbers)";
+    "  (128+n after signal n; 3, 4, 5, 101 and 150 are the DOS error numbers; the\n"
+    "  receiver ends with 0 on SIGTERM or SIGINT, once the requests in flight are\n"
+    "  answered)";
 
 static_assert(window::kNoWindowExitCode == 69, "the help text lists the code");
 
@@ -399,8 +400,8 @@ void AddReceiveOptions(CLI::App& cli, receive::ReceiveOptions& options) {
                   "Receive applications: HTTP POST /applications into --save-dir");
   group
       ->add_option("--listen", options.listen,
-                   "Address and port to listen on (default 127.0.0.1:8737; [::1]:PORT for IPv6)")
-      ->type_name("ADDR:PORT")
+                   "ADDR:PORT to listen on (default 127.0.0.1:8737; [::1]:PORT for IPv6)")
+      ->type_name("ADDRESS")
       ->check(Rule([](const std::string& v) -> std::string {
         if (receive::ParseListenAddress(v)) return {};
         return "'" + v + "' is not ADDR:PORT with a numeric address, as 127.0.0.1:8737";
