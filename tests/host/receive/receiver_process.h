@@ -34,6 +34,7 @@ class ReceiverProcess {
 
   std::string Url(std::string_view path = "/applications") const;
   uint16_t Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
   void Signal(int signal) const;
   std::string Errors() const;
   // Waits until standard error holds `text`.
