@@ -112,7 +112,7 @@ test-web:
 	  echo "test-web: skipped: needs emscripten, nodejs, node-terser and chromium (tools/setup.sh test installs them)"; \
 	else \
 	  $(MAKE) --no-print-directory web-site && \
-	  cmake --build $(WEB_BUILD)/native -j $(JOBS) --target quorvelin_webshot quorvelin receive_plugin >/dev/null && \
+	  cmake --build $(WEB_BUILD)/native -j $(JOBS) --target quorvelin_webshot quorvelin >/dev/null && \
 	  node tests/host/web/run.js $(WEB_BUILD)/site; \
 	fi
 
