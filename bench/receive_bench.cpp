@@ -229,61 +229,31 @@ auto OnCpu(int cpu, F body) {
 }
 
 // nginx with a configuration of its own in `dir`, answering POST /applications with an empty
-// 201 on `port`; stopped when the object goes.
+// 201 on `port` (and logging each request, as the receiver does); stopped when the object goes.
 class Nginx {
  public:
   Nginx(const fs::path& dir, uint16_t port) {
-    std::ofstream(dir / "nginx.conf")
-        << "worker_processes 1;\ndaemon off;\npid nginx.pid;\nerror_log stderr error;\n"
-           "events { worker_connections 1024; }\n"
-           "http {\n  access_log access.log;\n  client_body_temp_path body;\n  proxy_temp_path "
-           "proxy;\n"
-           "  fastcgi_temp_path fastcgi;\n  uwsgi_temp_path uwsgi;\n  scgi_temp_path scgi;\n"
-           "  keepalive_requests 1000000;\n"
-           "  server {\n    listen 127.0.0.1:"
-        << port << ";\n    location = /applications { return 201; }\n  }\n}\n";
-    const std::string prefix = dir.string() + "/", conf = (dir / "nginx.conf").string();
-    std::vector<std::string> args = {"nginx", "-p", prefix, "-c", conf, "-e", "stderr"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ok_ = posix_spawnp(&pid_, "nginx", nullptr, nullptr, argv.data(), environ) == 0;
+    test_support::WriteFile(
+        dir / "nginx.conf",
+        receive_test::NginxConfig(port, "    location = /applications { return 201; }", true));
+    process_ = std::make_unique<receive_test::Process>(std::vector<std::string>{
+        "nginx", "-p", dir.string() + "/", "-c", (dir / "nginx.conf").string(), "-e", "error.log"});
     // Ready once it answers.
-    for (int i = 0; ok_ && i < 200; ++i) {
-      const int fd = Connect(port, false);
-      if (fd >= 0) {
+    for (int i = 0; i < 500; ++i) {
+      if (const int fd = Connect(port, false); fd >= 0) {
         close(fd);
+        ok_ = true;
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ok_ = false;
-  }
-  ~Nginx() {
-    if (pid_ > 0) {
-      kill(pid_, SIGQUIT);
-      int status = 0;
-      waitpid(pid_, &status, 0);
     }
   }
   bool Ok() const { return ok_; }
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<receive_test::Process> process_;
   bool ok_ = false;
 };
-
-uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 }  // namespace
 
@@ -398,7 +368,7 @@ int main(int argc, char** argv) {
     warmUp.Send(MultipartRequest("ZZZ" + suffix, *bytes));  // not one of the names below
     warmUp.ReadToClose();
     PinAll(receiver.Pid(), cpu);  // its threads all exist by now
-    const uint16_t nginxPort = FreePort();
+    const uint16_t nginxPort = receive_test::FreePort();
     auto nginx = OnCpu(cpu, [&] { return std::make_unique<Nginx>(nginxDir.Path(), nginxPort); });
     constexpr int kClients = 4;
     const auto request = [&](unsigned n) {

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <thread>
 
 #include "app/application_file.h"
 #include "receiver_process.h"
@@ -181,6 +184,67 @@ TEST(Receive, ASlowSenderIsCutAtTheDeadlineWhileOthersAreServed) {
   stop = true;
   trickle.join();
   EXPECT_TRUE(receiver.WaitForText("no whole request within 1 s"));
+}
+
+// The README's nginx location, on a free port of its own, in front of the receiver.
+class ReadmeNginx {
+ public:
+  ReadmeNginx(const fs::path& dir, uint16_t receiverPort) {
+    const std::string readme = test_support::ReadFile(README).value_or("");
+    const size_t start = readme.find("    location = /applications {");
+    const size_t end = readme.find("    }\n", start);
+    if (start == std::string::npos || end == std::string::npos) return;
+    std::string location = readme.substr(start, end + 6 - start);
+    const size_t port = location.find("127.0.0.1:8737");
+    if (port == std::string::npos) return;
+    location.replace(port, 14, "127.0.0.1:" + std::to_string(receiverPort));
+    port_ = FreePort();
+    test_support::WriteFile(dir / "nginx.conf", NginxConfig(port_, location, false));
+    nginx_ = std::make_unique<Process>(std::vector<std::string>{
+        "nginx", "-p", dir.string() + "/", "-c", (dir / "nginx.conf").string(), "-e", "error.log"});
+  }
+  // Whether it passes requests on: it listens once it has read its configuration.
+  bool Up() {
+    for (int i = 0; nginx_ && i < 500; ++i) {
+      if (Curl({Url("/applications")}).status == 405) return true;  // the receiver's answer
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string Url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  }
+
+ private:
+  uint16_t port_ = 0;
+  std::unique_ptr<Process> nginx_;
+};
+
+TEST(Receive, TheReadmesNginxLocationPassesTheSendersAddressAndNoForgedOne) {
+  if (std::system("command -v nginx >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "nginx is not installed";
+  TempDirectory dir("receive"), nginxDir("receive-nginx");
+  ReceiverProcess receiver(dir, {"--trust-proxy", "--saves-per-hour", "1"});
+  ReadmeNginx nginx(nginxDir, receiver.Port());
+  ASSERT_TRUE(nginx.Up()) << "nginx did not start with the README's location";
+  const std::string good = Golden("QV-PPE.APP");
+  const HttpAnswer saved = PostFile(nginx.Url("/applications"), "QV-PPE.APP", good,
+                                    {"-H", "X-Forwarded-For: 198.51.100.1"});
+  EXPECT_EQ(saved.status, 201) << saved.body;
+  EXPECT_EQ(saved.body, "{\"saved\":\"QV-PPE.APP\"}\n");
+  EXPECT_EQ(dir.File("QV-PPE.APP"), good);
+  // The sender's own X-Forwarded-For is replaced: the limit holds whatever it claims.
+  EXPECT_EQ(PostFile(nginx.Url("/applications"), "QV-PPE.APP", good,
+                     {"-H", "X-Forwarded-For: 198.51.100.2"})
+                .status,
+            429);
+  EXPECT_TRUE(receiver.WaitForText("127.0.0.1 POST /applications 201 saved QV-PPE.APP"));
+  EXPECT_EQ(receiver.Errors().find("198.51.100"), std::string::npos) << receiver.Errors();
+  // Too large for the location already.
+  std::string big = good;
+  while (big.size() < 9 * 1024) big += good;
+  EXPECT_EQ(PostFile(nginx.Url("/applications"), "QV-PPE.APP", big).status, 413);
+  EXPECT_EQ(dir.Files().size(), 1u);
 }
 
 TEST(Receive, RefusesToRunAsRootUnlessAllowed) {

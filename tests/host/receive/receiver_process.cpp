@@ -225,6 +225,38 @@ std::string RawClient::ReadUntil(std::string_view text, std::chrono::millisecond
   }
 }
 
+Process::Process(const std::vector<std::string>& command) : pid_(Spawn(command, -1, -1)) {}
+
+Process::~Process() {
+  kill(pid_, SIGQUIT);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+}
+
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    throw std::runtime_error(std::string("no free port: ") + strerror(errno));
+  }
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::string NginxConfig(uint16_t port, std::string_view location, bool accessLog) {
+  return "worker_processes 1;\ndaemon off;\npid nginx.pid;\nerror_log error.log error;\n"
+         "events { worker_connections 1024; }\nhttp {\n  access_log " +
+         std::string(accessLog ? "access.log" : "off") +
+         ";\n  client_body_temp_path body;\n  proxy_temp_path proxy;\n"
+         "  fastcgi_temp_path fastcgi;\n  uwsgi_temp_path uwsgi;\n  scgi_temp_path scgi;\n"
+         "  keepalive_requests 1000000;\n  server {\n    listen 127.0.0.1:" +
+         std::to_string(port) + ";\n" + std::string(location) + "\n  }\n}\n";
+}
+
 std::string MultipartRequest(const std::string& name, std::string_view bytes) {
   const std::string boundary = "----quorvelinTestBoundary7MA4YWxk";
   const std::string body = "--" + boundary +

@@ -88,6 +88,26 @@ class RawClient {
   int fd_ = -1;
 };
 
+// A command run in the background; ended with SIGQUIT (nginx's orderly stop; others die of it)
+// and reaped when the object goes.
+class Process {
+ public:
+  explicit Process(const std::vector<std::string>& command);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A port on 127.0.0.1 that nothing listens on just now.
+uint16_t FreePort();
+
+// An nginx configuration for `nginx -p DIR/ -e error.log`: one worker in the foreground, all it
+// writes in DIR, and a server on 127.0.0.1:`port` with `location` (a location block) in it.
+std::string NginxConfig(uint16_t port, std::string_view location, bool accessLog);
+
 // The whole multipart request the page's fetch sends for `name` and `bytes`.
 std::string MultipartRequest(const std::string& name, std::string_view bytes);
 // The status of an answer read off the wire; 0 when there is none.
