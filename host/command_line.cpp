@@ -416,7 +416,7 @@ void AddReceiveOptions(CLI::App& cli, receive::ReceiveOptions& options) {
   group->add_flag("--allow-root", options.allowRoot, "Run even as root (not recommended)");
   group
       ->add_option("--max-connections", options.maxConnections,
-                   "Connections served at once, 1 to 10000 (default 256; more are closed)")
+                   "Connections served at once, 1 to 10000 (default 256; more wait their turn)")
       ->type_name("N")
       ->check(WholeNumber(1, 10000, "connections"));
   group

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -245,6 +246,46 @@ TEST(Receive, TheReadmesNginxLocationPassesTheSendersAddressAndNoForgedOne) {
   while (big.size() < 9 * 1024) big += good;
   EXPECT_EQ(PostFile(nginx.Url("/applications"), "QV-PPE.APP", big).status, 413);
   EXPECT_EQ(dir.Files().size(), 1u);
+}
+
+TEST(Receive, AtTheConnectionCapANewSenderWaitsUntilAConnectionEnds) {
+  TempDirectory dir("receive");
+  ReceiverProcess receiver(dir, {"--max-connections", "2"});
+  auto first = std::make_unique<RawClient>(receiver.Port());
+  RawClient second(receiver.Port());
+  // Served in the order they came: the third waits in the queue of connections not taken yet.
+  RawClient third(receiver.Port());
+  ASSERT_TRUE(third.Send(MultipartRequest("QV-PPE.APP", Golden("QV-PPE.APP"))));
+  // Nothing for it while the two are open (an absence, so looked for over a while).
+  EXPECT_EQ(third.ReadToClose(std::chrono::milliseconds(300)), "");
+  EXPECT_TRUE(Listing(dir).empty());
+  first.reset();
+  const std::string answer = third.ReadToClose();
+  EXPECT_EQ(StatusOf(answer), 201) << answer;
+  EXPECT_EQ(dir.File("QV-PPE.APP"), Golden("QV-PPE.APP"));
+}
+
+TEST(Receive, AFullDiskIs507AndLeavesNoPartFile) {
+  TempDirectory dir("receive");
+  // The receiver may write files of 1000 bytes at most, as if the disk filled up at that point:
+  // the limit is the process's own, given to it at its start and taken back from the test at once.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::unique_ptr<ReceiverProcess> receiver;
+  try {
+    receiver = std::make_unique<ReceiverProcess>(dir, std::vector<std::string>{});
+  } catch (...) {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    throw;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  const HttpAnswer full = PostFile(receiver->Url(), "QV-PPE.APP", Golden("QV-PPE.APP"));
+  EXPECT_EQ(full.status, 507) << full.body;
+  EXPECT_NE(full.body.find("Disk write error"), std::string::npos) << full.body;
+  EXPECT_TRUE(Listing(dir).empty()) << Listing(dir).front();
 }
 
 TEST(Receive, RefusesToRunAsRootUnlessAllowed) {
