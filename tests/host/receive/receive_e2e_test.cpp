@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -141,30 +142,33 @@ TEST(Receive, TheSaveLimitIsPerSenderAndTheProxysAddressOnlyWhenTrusted) {
   }
 }
 
-TEST(Receive, SigtermAnswersTheRequestInFlightThenEndsWithZero) {
-  TempDirectory dir("receive");
-  ReceiverProcess receiver(dir, {});
-  const std::string request = MultipartRequest("QV-PPE.APP", Golden("QV-PPE.APP"));
-  const size_t headEnd = request.find("\r\n\r\n") + 4;
-  RawClient client(receiver.Port());
-  // Asking to continue makes the server say when it has taken the request's head.
-  std::string head = request.substr(0, headEnd - 2) + "Expect: 100-continue\r\n\r\n";
-  ASSERT_TRUE(client.Send(head));
-  const std::string continued = client.ReadUntil("\r\n\r\n");
-  ASSERT_EQ(StatusOf(continued), 100) << continued;
-  const std::string body = request.substr(headEnd);
-  ASSERT_TRUE(client.Send(body.substr(0, body.size() / 2)));
+TEST(Receive, SigtermOrSigintAnswersTheRequestInFlightThenEndsWithZero) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    TempDirectory dir("receive");
+    ReceiverProcess receiver(dir, {});
+    const std::string request = MultipartRequest("QV-PPE.APP", Golden("QV-PPE.APP"));
+    const size_t headEnd = request.find("\r\n\r\n") + 4;
+    RawClient client(receiver.Port());
+    // Asking to continue makes the server say when it has taken the request's head.
+    std::string head = request.substr(0, headEnd - 2) + "Expect: 100-continue\r\n\r\n";
+    ASSERT_TRUE(client.Send(head));
+    const std::string continued = client.ReadUntil("\r\n\r\n");
+    ASSERT_EQ(StatusOf(continued), 100) << continued;
+    const std::string body = request.substr(headEnd);
+    ASSERT_TRUE(client.Send(body.substr(0, body.size() / 2)));
 
-  receiver.Signal(SIGTERM);
-  ASSERT_TRUE(receiver.WaitForText("finishing those in flight"));
-  // No new connection is taken any more.
-  EXPECT_EQ(Curl({"--max-time", "2", receiver.Url()}).status, 0);
-  ASSERT_TRUE(client.Send(body.substr(body.size() / 2)));
-  const std::string answer = client.ReadToClose();
-  EXPECT_EQ(StatusOf(answer), 201) << answer;
-  EXPECT_NE(answer.find("{\"saved\":\"QV-PPE.APP\"}"), std::string::npos);
-  EXPECT_EQ(receiver.WaitExit(), 0) << receiver.Errors();
-  EXPECT_EQ(dir.File("QV-PPE.APP"), Golden("QV-PPE.APP"));
+    receiver.Signal(signal);
+    ASSERT_TRUE(receiver.WaitForText("finishing those in flight"));
+    // No new connection is taken any more.
+    EXPECT_EQ(Curl({"--max-time", "2", receiver.Url()}).status, 0);
+    ASSERT_TRUE(client.Send(body.substr(body.size() / 2)));
+    const std::string answer = client.ReadToClose();
+    EXPECT_EQ(StatusOf(answer), 201) << answer;
+    EXPECT_NE(answer.find("{\"saved\":\"QV-PPE.APP\"}"), std::string::npos);
+    EXPECT_EQ(receiver.WaitExit(), 0) << receiver.Errors();
+    EXPECT_EQ(dir.File("QV-PPE.APP"), Golden("QV-PPE.APP"));
+  }
 }
 
 TEST(Receive, ASlowSenderIsCutAtTheDeadlineWhileOthersAreServed) {
