@@ -230,8 +230,8 @@ void Server::Completed(void* self, MHD_Connection* connection, void** context,
   std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(*context));
   *context = nullptr;
   if (!exchange) return;
-  std::string line = Printable(exchange->address) + ' ' + Printable(exchange->head.method, 16) + ' ' +
-                     Printable(exchange->head.path) + ' ';
+  std::string line = Printable(exchange->address) + ' ' + Printable(exchange->head.method, 16) +
+                     ' ' + Printable(exchange->head.path) + ' ';
   if (exchange->status != 0 && code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
     line += std::to_string(exchange->status) + ' ' + exchange->note;
   } else if (exchange->status != 0) {
