@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "host/plugin_path.h"
+#include "host/plugins/plugin_search.h"
 #include "host/receive/plugin_abi.h"
 
 namespace host::receive {
@@ -20,18 +20,17 @@ std::optional<int> RunReceiver(const ReceiveOptions& options, const app::Setting
         "unprivileged user who may write the save directory (--allow-root overrides)";
     return std::nullopt;
   }
-  const std::filesystem::path path = PluginPath(kPluginName);
-  // Kept loaded until the process ends: the server's thread runs its code to the last moment.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Found as every plug-in of the program is (host/plugins), and kept loaded until the process
+  // ends: the server's thread runs its code to the last moment.
+  std::string why;
+  void* handle = plugins::LoadPlugin(plugins::PluginPlaces::ForThisProgram(), kPluginName, why);
   if (!handle) {
-    const char* why = dlerror();
-    error = "cannot load " + path.string() +
-            " (the receiver, which needs libmicrohttpd12): " + (why ? why : "unknown error");
+    error = "the receiver (which needs libmicrohttpd12) did not load: " + why;
     return std::nullopt;
   }
   auto serve = reinterpret_cast<QuorvelinServeFn>(dlsym(handle, "QuorvelinServe"));
   if (!serve) {
-    error = "the receiver plug-in " + path.string() + " has no QuorvelinServe";
+    error = std::string("the receiver plug-in has no QuorvelinServe");
     return std::nullopt;
   }
   return serve(&options, &board, &saveDir);

@@ -1,5 +1,6 @@
 #pragma once
-// Runs the receiver (--receive) from its plug-in beside the executable, loaded only in this mode.
+// Runs the receiver (--receive) from its plug-in (libquorvelin-receive.so, found where the SDL
+// plug-in is), loaded only in this mode.
 
 #include <filesystem>
 #include <optional>
