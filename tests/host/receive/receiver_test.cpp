@@ -4,6 +4,7 @@
 #include "host/receive/receiver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -139,6 +140,23 @@ TEST(ReceiverSave, SavesTheFileAsSentUnderTheNextFreeNameUntilAllAreTaken) {
   const std::vector<std::string> files = dir.Files();
   EXPECT_EQ(files.size(), 100u);  // the names and no temporary file
   for (const std::string& name : files) EXPECT_EQ(dir.File(name), bytes) << name;
+}
+
+TEST(ReceiverSave, ALinkADirectoryOrAFifoOfTheNameCountsAsTakenAndIsLeftAlone) {
+  test_support::TempDirectory dir("receiver");
+  Receiver receiver(Config(dir, 0));
+  const std::string bytes = Golden("QV-PPE.APP");
+  std::filesystem::create_symlink("nowhere", dir / "QV-PPE.APP");  // dangling
+  std::filesystem::create_directory(dir / "QV-PPE.AP1");
+  ASSERT_EQ(mkfifo((dir / "QV-PPE.AP2").c_str(), 0600), 0);
+  std::filesystem::create_symlink("QV-PPE.AP1", dir / "QV-PPE.AP3");
+  EXPECT_EQ(receiver.Save(Post(), "a", File("QV-PPE.APP", bytes), {}).body,
+            "{\"saved\":\"QV-PPE.AP4\"}\n");
+  EXPECT_EQ(dir.File("QV-PPE.AP4"), bytes);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "QV-PPE.APP"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(dir / "QV-PPE.AP1")));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "QV-PPE.AP2"));
 }
 
 TEST(ReceiverSave, RefusesAnythingButThisBoardsApplicationAndWritesNothing) {
