@@ -12,7 +12,9 @@ namespace pc {
 class DirectoryVolume final : public Volume {
  public:
   // With `durable`, a file is on the disk before Close returns (fsync) and a new name before
-  // Rename and Link return (fsync of the directory): what a service answering "saved" needs.
+  // Rename and Link return (fsync of the directory): what a service answering "saved" needs. A
+  // failed fsync of the directory is reported although the new name stands: a file is kept
+  // twice rather than answered as saved when it might not be.
   explicit DirectoryVolume(std::filesystem::path directory, bool durable = false)
       : directory_(std::move(directory)), durable_(durable) {}
   ~DirectoryVolume() override;
