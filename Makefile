@@ -5,7 +5,8 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
-THREADED_TESTS := door_tests terminal_tests audio_tests audio_record_music sound_probe_tests window_tests
+THREADED_TESTS := door_tests terminal_tests audio_tests audio_record_music sound_probe_tests window_tests \
+                  receive_tests receive_e2e_tests
 WERROR     ?= OFF
 ARGS       ?=
 JOBS       ?= $(shell nproc)
@@ -45,11 +46,12 @@ test-sanitize:
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The tests whose code runs threads (the door's caller relay, the terminal session and its signals,
-# the audio callback, the window's signal thread), and the program they run, under ThreadSanitizer.
+# the audio callback, the window's signal thread, the receiver's HTTP server), and the program and
+# plug-ins they run, under ThreadSanitizer.
 check-threads: setup-test
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQUORVELIN_TSAN=ON -DQUORVELIN_WERROR=$(WERROR)
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(THREADED_TESTS) quorvelin sdl_plugin
-	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(door|terminal|audio|window)\.'
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(THREADED_TESTS) quorvelin sdl_plugin receive_plugin
+	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(door|terminal|audio|window|receive)\.'
 
 # Timed fuzzing with libFuzzer (clang): not deterministic, so not part of `make test`. New inputs
 # collect in $(FUZZ_BUILD)/tests/fuzz/corpus-<name>/; a crash's input goes into
