@@ -199,7 +199,17 @@ CLI::Validator Minutes() {
 }
 
 // Which front end an option belongs to; Any: all of them.
-enum class Belongs { Any, Terminal, TerminalOrWindow, TerminalOrHeadless, Window, Headless, Door };
+enum class Belongs {
+  Any,
+  Terminal,
+  TerminalOrWindow,
+  TerminalOrHeadless,
+  TerminalHeadlessOrDoor,
+  TerminalOrDoor,
+  Window,
+  Headless,
+  Door
+};
 
 struct Membership {
   const char* option;
@@ -208,8 +218,8 @@ struct Membership {
 
 const Membership kMembership[] = {
     // Also how a scripted run prints an application it could not save.
-    {"--charset", Belongs::TerminalOrHeadless},
-    {"--colours", Belongs::Terminal},
+    {"--charset", Belongs::TerminalHeadlessOrDoor},
+    {"--colours", Belongs::TerminalOrDoor},
     {"--mouse", Belongs::TerminalOrWindow},
     {"--window", Belongs::Window},
     {"--square-pixels", Belongs::Window},
@@ -239,6 +249,10 @@ bool Fits(Belongs belongs, FrontEnd frontEnd) {
       return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Window;
     case Belongs::TerminalOrHeadless:
       return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Headless;
+    case Belongs::TerminalHeadlessOrDoor:
+      return frontEnd != FrontEnd::Window;
+    case Belongs::TerminalOrDoor:
+      return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Door;
     case Belongs::Window:
       return frontEnd == FrontEnd::Window;
     case Belongs::Headless:
@@ -273,6 +287,10 @@ const char* Purpose(Belongs belongs) {
       return "the terminal and the window";
     case Belongs::TerminalOrHeadless:
       return "the terminal and scripted runs";
+    case Belongs::TerminalHeadlessOrDoor:
+      return "the terminal, scripted runs and the door";
+    case Belongs::TerminalOrDoor:
+      return "the terminal and the door";
     case Belongs::Window:
       return "the window (--window)";
     case Belongs::Headless:
@@ -323,6 +341,10 @@ std::optional<std::string> ChooseFrontEnd(const CLI::App& cli, CommandLine& line
   }
   if (line.frontEnd == FrontEnd::Door && line.launch.sound) {
     return "--sound cannot go with --door: a door has no sound";
+  }
+  if (line.frontEnd == FrontEnd::Door && cli.count("--colours") &&
+      cli["--charset"]->as<std::string>() != "utf8") {
+    return "--colours with --door needs --charset utf8: the ANSI-BBS screen has 16 colours";
   }
   return std::nullopt;
 }
@@ -483,6 +505,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
     return result;
   }
   if (charset == "cp437") line.charset = terminal::Charset::Cp437;
+  // A door draws the ANSI-BBS screen in CP437 unless asked for UTF-8.
+  if (line.frontEnd == FrontEnd::Door && !cli.count("--charset")) {
+    line.charset = terminal::Charset::Cp437;
+  }
   if (!colours.empty()) line.colours = terminal::ParseColourMode(colours);
   result.commandLine = std::move(line);
   return result;

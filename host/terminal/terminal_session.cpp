@@ -37,6 +37,7 @@ RendererOptions ChooseRendererOptions(const TerminalOptions& options) {
     r.eraseCharacters = r.insertDelete = r.scrollRegion = r.cursorShape = false;
     r.autowrap = true;
   }
+  if (!options.cursorShape) r.cursorShape = false;
   return r;
 }
 
@@ -47,6 +48,7 @@ TerminalSession::TerminalSession(const TerminalOptions& options, WaitPort* port)
       parser_(options.charset),
       port_(port ? *port : systemPort_),
       epoch_(port_.Now()) {
+  if (options.sizeFd >= 0) tty_.SetSizeFd(options.sizeFd);
   // A BBS caller's terminal is 80x25 by definition (the renderer's default size).
   if (!options.ansiBbs) {
     int columns = 0, rows = 0;
@@ -140,7 +142,8 @@ std::string TerminalSession::ScreenModesOff() const {
   std::string s = "\x1b[0m";
   if (keyboardProtocol_) s += "\x1b[<u";
   if (options_.mouse) s += "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
-  s += "\x1b[r\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l";
+  s += options_.cursorShape ? "\x1b[r\x1b[0 q" : "\x1b[r";
+  s += "\x1b[?7h\x1b[?25h\x1b[?1049l";
   return s;
 }
 
@@ -325,6 +328,12 @@ void TerminalSession::Look(pc::Nanos now) {
 }
 
 void TerminalSession::PresentScreen(const pc::Picture& frame) {
+  if (options_.frameRoom && !options_.frameRoom()) {
+    // No room on the link: this frame is skipped, and the next display frame looks again.
+    pacer_.Showing({.characterBlink = renderer_.DependsOnBlink(), .cursorBlink = false});
+    pacer_.Repaint();
+    return;
+  }
   frame_.clear();
   renderer_.Render(frame, frame_);
   // The terminal blinks its cursor itself: only the characters' blink phase shows.
