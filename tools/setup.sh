@@ -15,7 +15,8 @@ run_packages="cmake ninja-build g++ libcli11-dev libsdl2-dev zlib1g-dev console-
 # terminal.  sox: measures recorded music.  clang, libclang-rt-14-dev: fuzz targets.  xvfb: window
 # screenshots.  valgrind: instruction counts in bench/.  libncurses-dev: the renderer's reference in
 # bench/.  xdotool: drives the window in its tests.  debootstrap: tools/fresh_machine_check.sh.
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool debootstrap"
+# openssh-server, openssh-client: the door's test behind a real sshd.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool debootstrap openssh-server openssh-client"
 
 # ---- the web page (make web, make test-web) ----
 # emscripten: compiles the program for the browser.  nodejs: runs Emscripten's tools, the page's
