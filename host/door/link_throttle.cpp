@@ -28,8 +28,14 @@ void LinkThrottle::Unsent(SessionTime now, uint64_t bytes) {
   unsent_ = bytes;
 }
 
+uint64_t LinkThrottle::LineRoomBytes() const {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(options_.lineRoom);
+  return std::max<uint64_t>(
+      64, options_.bytesPerSecond * static_cast<uint64_t>(micros.count()) / 1'000'000);
+}
+
 bool LinkThrottle::Room(SessionTime now) const {
-  return std::max(unsent_, LineBacklog(now)) <= options_.frameRoom;
+  return unsent_ <= options_.frameRoom && LineBacklog(now) <= LineRoomBytes();
 }
 
 bool LinkThrottle::Lost(SessionTime now) const {

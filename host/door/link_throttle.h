@@ -20,9 +20,12 @@ struct ThrottleOptions {
   // The line's speed in bytes a second (bits per second / 10: 8 data bits, start and stop bit);
   // 0: as fast as the link takes it.
   uint64_t bytesPerSecond = 0;
-  // Room for a frame: at most this many bytes still unsent. Small, so that what the caller sees
-  // trails the program by little more than one frame.
+  // Room for a frame: at most this many bytes still unsent in the link's queue (as the system
+  // counts them, which for a local socket includes its buffers' overhead) ...
   uint64_t frameRoom = 2048;
+  // ... and at most this long left for the line to carry at its speed (at least 64 bytes' worth).
+  // Small, so that what the caller sees trails the program by little more than one frame.
+  SessionTime lineRoom = std::chrono::milliseconds(50);
   // No byte taken by the caller for this long while some wait for them: the carrier is lost.
   SessionTime stallLimit = std::chrono::seconds(30);
   // Unsent output beyond this is a carrier lost too.
@@ -49,6 +52,8 @@ class LinkThrottle {
 
   // What the line has not carried yet at its speed (0 without a speed).
   uint64_t LineBacklog(SessionTime now) const;
+  // The line's backlog that still leaves room for a frame.
+  uint64_t LineRoomBytes() const;
   uint64_t UnsentBytes() const { return unsent_; }
 
  private:

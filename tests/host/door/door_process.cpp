@@ -108,20 +108,21 @@ DoorProcess::~DoorProcess() {
 void DoorProcess::Collect(int fd, std::string& into, bool& ended) {
   char buffer[4096];
   const bool paced = &into == &output_ && reader_.bytesPerSecond > 0;
-  const Clock::time_point start = Clock::now();
-  uint64_t taken = 0;
+  // At a line's speed: what the line carries accrues as credit, at most a tenth of a second's
+  // worth (a line idle for a while carries no more than its speed once bytes come).
+  const uint64_t burst = std::max<uint64_t>(reader_.bytesPerSecond / 10, 1);
+  double credit = static_cast<double>(burst);
+  Clock::time_point last = Clock::now();
   for (;;) {
-    // At a line's speed: no more than that speed has carried since the start (a tenth of a second
-    // at most at once), waiting for the line otherwise.
     size_t room = sizeof buffer;
     int timeout = -1;
     if (paced) {
-      const auto elapsed =
-          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-      const uint64_t carried = static_cast<uint64_t>(elapsed) * reader_.bytesPerSecond / 1'000'000;
-      const uint64_t burst = std::max<uint64_t>(reader_.bytesPerSecond / 10, 1);
-      room = static_cast<size_t>(
-          std::min<uint64_t>({sizeof buffer, burst, carried > taken ? carried - taken : 0}));
+      const Clock::time_point now = Clock::now();
+      credit = std::min(static_cast<double>(burst),
+                        credit + std::chrono::duration<double>(now - last).count() *
+                                     static_cast<double>(reader_.bytesPerSecond));
+      last = now;
+      room = std::min(sizeof buffer, static_cast<size_t>(credit));
       if (room == 0) timeout = 10;
     }
     pollfd fds[2] = {{fd, static_cast<short>(room > 0 ? POLLIN : 0), 0}, {stop_[0], POLLIN, 0}};
@@ -134,7 +135,7 @@ void DoorProcess::Collect(int fd, std::string& into, bool& ended) {
     const ssize_t n = read(fd, buffer, room);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    taken += static_cast<uint64_t>(n);
+    if (paced) credit -= static_cast<double>(n);
     std::lock_guard<std::mutex> lock(mutex_);
     into.append(buffer, static_cast<size_t>(n));
     if (&into == &output_) arrivals_.emplace_back(Clock::now(), output_.size());

@@ -40,9 +40,10 @@ TEST(LinkThrottle, RoomFollowsTheLinesSpeed) {
   LinkThrottle t(Options(3840));
   t.Queued(0s, 7680);
   t.Unsent(0s, 0);
-  // 7680 - 2048 bytes to carry: 1.4667 s.
-  EXPECT_FALSE(t.Room(1466ms));
-  EXPECT_TRUE(t.Room(1467ms));
+  // Room once 50 ms of the line's work is left: 7680 - 192 bytes to carry, 1.95 s.
+  EXPECT_EQ(t.LineRoomBytes(), 192u);
+  EXPECT_FALSE(t.Room(1949ms));
+  EXPECT_TRUE(t.Room(1950ms));
   EXPECT_EQ(t.LineBacklog(2s), 0u);
   // What was queued later adds to what the line has left, not to what it carried.
   t.Queued(10s, 3840);
@@ -153,7 +154,9 @@ TEST(LinkThrottle, AMotionOnASlowLinkComesAsFewerLargerSteps) {
       ASSERT_LT(frame, 100'000) << c.what << ": never drained";
     }
     const uint64_t rate = c.lineRate > 0 ? std::min(c.lineRate, c.linkRate) : c.linkRate;
-    const double carry = static_cast<double>(2048 + 2 * c.frameBytes) / static_cast<double>(rate);
+    const double carry = static_cast<double>(c.lineRate > 0 ? t.LineRoomBytes() + 2 * c.frameBytes
+                                                            : 2048 + 2 * c.frameBytes) /
+                         static_cast<double>(rate);
     const SessionTime motionEnd = c.frames * kFrame;
     EXPECT_LE(at - motionEnd, std::chrono::duration_cast<SessionTime>(
                                   std::chrono::duration<double>(carry) + kFrame))
