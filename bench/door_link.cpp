@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/door/door.h"
 #include "host/terminal/colours.h"
 #include "host/terminal/renderer.h"
 #include "host/terminal/terminal_session.h"
@@ -62,11 +63,8 @@ size_t FullPaint(const BbsTerminal& screen) {
       cell.background = host::terminal::VgaRgb(c.paper);
     }
   }
-  host::terminal::TerminalOptions bbs;
-  bbs.ansiBbs = true;
-  bbs.charset = host::terminal::Charset::Cp437;
-  bbs.colours = host::terminal::ColourMode::Bbs16;
-  host::terminal::Renderer renderer(host::terminal::ChooseRendererOptions(bbs));
+  host::terminal::Renderer renderer(
+      host::terminal::ChooseRendererOptions(host::door::AnsiBbsTerminal()));
   std::string out;
   renderer.Render(picture, out);
   return out.size();
@@ -147,10 +145,11 @@ void Row(const char* what, const char* line, uint64_t bps, const Step& s) {
                   static_cast<unsigned long long>(bps));
     reference += t;
   }
-  std::printf("| Door: %s, %s: bytes and time to the finished picture | %zu bytes, %.0f ms | full "
-              "repaint of it: %s | %.2f (bytes) |  |\n",
-              what, line, s.bytes, s.ms, reference.c_str(),
-              s.fullPaint ? static_cast<double>(s.bytes) / static_cast<double>(s.fullPaint) : 0.0);
+  std::printf(
+      "| Door: %s, %s: bytes and time to the finished picture | %zu bytes, %.0f ms | full "
+      "repaint of it: %s | %.2f (bytes) |  |\n",
+      what, line, s.bytes, s.ms, reference.c_str(),
+      s.fullPaint ? static_cast<double>(s.bytes) / static_cast<double>(s.fullPaint) : 0.0);
 }
 
 }  // namespace
@@ -160,8 +159,8 @@ int main() {
     uint64_t bps;
     const char* name;
   };
-  for (const Line& line : {Line{9600, "9,600 bps"}, Line{38400, "38,400 bps"},
-                           Line{0, "unthrottled"}}) {
+  for (const Line& line :
+       {Line{9600, "9,600 bps"}, Line{38400, "38,400 bps"}, Line{0, "unthrottled"}}) {
     const Run r = Once(line.bps);
     Row("the main menu (from exec)", line.name, line.bps, r.menu);
     Row("a form (from its key)", line.name, line.bps, r.form);

@@ -410,7 +410,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
   terminalGroup
       ->add_option("--charset", charset,
                    "Characters as utf8 or as raw cp437 bytes (also for the text of an unsaved "
-                   "application after a scripted run)")
+                   "application after a scripted run; a door draws cp437 for BBS terminals unless "
+                   "given utf8, for callers on ordinary terminals such as over SSH)")
       ->type_name("utf8|cp437")
       ->check(Rule([](const std::string& v) -> std::string {
         if (v == "utf8" || v == "cp437") return {};

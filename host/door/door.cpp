@@ -122,6 +122,17 @@ std::string EndMessage(EndReason reason, const SessionLimits& limits) {
   return {};
 }
 
+terminal::TerminalOptions AnsiBbsTerminal() {
+  terminal::TerminalOptions terminal;
+  terminal.ansiBbs = true;
+  terminal.charset = terminal::Charset::Cp437;
+  terminal.colours = terminal::ColourMode::Bbs16;
+  terminal.eraseCharacters = false;
+  terminal.insertDelete = false;
+  terminal.scrollRegion = false;
+  return terminal;
+}
+
 DoorResult RunDoor(const DoorOptions& options, const std::function<int(pc::Machine&)>& program,
                    pc::MachineOptions machineOptions) {
   IgnoreSigpipe sigpipe;
@@ -139,19 +150,8 @@ DoorResult RunDoor(const DoorOptions& options, const std::function<int(pc::Machi
   CallerLink caller(link);
 
   terminal::TerminalOptions terminal;
-  terminal.mouse = false;
-  terminal.charset = options.charset;
-  terminal.inputFd = terminal.outputFd = caller.ProgramFd();
-  terminal.queryKeyboard = false;
-  terminal.printFinalScreen = false;
-  terminal.cursorShape = false;
-  terminal.frameRoom = [&caller] { return caller.FrameRoom(); };
   if (options.charset == terminal::Charset::Cp437) {
-    terminal.ansiBbs = true;
-    terminal.colours = terminal::ColourMode::Bbs16;
-    terminal.eraseCharacters = false;
-    terminal.insertDelete = false;
-    terminal.scrollRegion = false;
+    terminal = AnsiBbsTerminal();
   } else {
     // A caller on a pseudo-terminal (SSH): its size, and its resizes, are the screen's.
     terminal.colours = options.colours;
@@ -160,6 +160,13 @@ DoorResult RunDoor(const DoorOptions& options, const std::function<int(pc::Machi
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') terminal.term = "xterm";
   }
+  terminal.mouse = false;
+  terminal.charset = options.charset;
+  terminal.inputFd = terminal.outputFd = caller.ProgramFd();
+  terminal.queryKeyboard = false;
+  terminal.printFinalScreen = false;
+  terminal.cursorShape = false;
+  terminal.frameRoom = [&caller] { return caller.FrameRoom(); };
 
   DoorResult result;
   result.exitCode = terminal::RunInTerminal(terminal, program, std::move(machineOptions));

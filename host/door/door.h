@@ -17,6 +17,7 @@
 #include "host/door/session_limits.h"
 #include "host/terminal/colours.h"
 #include "host/terminal/glyphs.h"
+#include "host/terminal/terminal_host.h"
 #include "pc/machine.h"
 
 namespace host::door {
@@ -71,6 +72,10 @@ struct DoorResult {
   int exitCode = 0;
   EndReason reason = EndReason::ProgramEnded;
 };
+
+// The terminal front end's settings for the ANSI-BBS screen (raw CP437, 16 colours, 80x25, no
+// erasing, inserting or scroll regions), before the caller's terminal is named.
+terminal::TerminalOptions AnsiBbsTerminal();
 
 // Runs `program` for the caller until it ends or the session is ended from outside. Exit code:
 // the program's own when it ended by itself; 0 when the time limit or the idle limit ended the

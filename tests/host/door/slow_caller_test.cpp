@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/door_mode.h"
+#include "host/door/door.h"
 #include "host/terminal/glyphs.h"
 #include "host/terminal/renderer.h"
 #include "host/terminal/terminal_session.h"
@@ -44,11 +45,8 @@ BbsTerminal PictureAtRest(const std::string& script, const std::string& alias) {
   pc::Picture picture;
   h.inspect = [&](pc::Machine& machine, app::Program&) { picture = machine.Snapshot(); };
   h.Run(app_test::Script(script));
-  host::terminal::TerminalOptions bbs;
-  bbs.ansiBbs = true;
-  bbs.charset = host::terminal::Charset::Cp437;
-  bbs.colours = host::terminal::ColourMode::Bbs16;
-  host::terminal::Renderer renderer(host::terminal::ChooseRendererOptions(bbs));
+  host::terminal::Renderer renderer(
+      host::terminal::ChooseRendererOptions(host::door::AnsiBbsTerminal()));
   std::string paint;
   renderer.Render(picture, paint);
   return Screen(paint, Link::Stdio);
