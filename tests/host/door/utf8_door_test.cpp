@@ -45,14 +45,22 @@ TEST(Utf8Door, DrawsInThePseudoTerminalsSizeAndFollowsAResize) {
   // 80x24: the screen's top row is left out; the menu line stays.
   pty.Resize(80, 24);
   const size_t from = pty.Output().size();
-  ASSERT_TRUE(pty.WaitFor(
-      [&](std::string_view out) {
-        return out.size() > from && Shows(std::string(out), 24, "Which Position");
-      },
-      20s));
-  terminal_test::VtermScreen vt(80, 24);
-  vt.Feed(pty.Output());
-  EXPECT_NE(vt.RowText(23).find("\xE2\x94\x80"), std::string::npos) << "the last row drawn";
+  // Redrawn a row higher: the logo's top (picture row 4) on terminal row 3, the menu's question
+  // (picture row 21) on row 20.
+  const auto redrawn = [&](std::string_view out) {
+    if (out.size() <= from) return false;
+    terminal_test::VtermScreen vt(80, 24);
+    vt.Feed(out);
+    return vt.RowText(2).find("\xE2\x96\x84\xE2\x96\x88") != std::string::npos &&
+           vt.RowText(19).find("Which Position") != std::string::npos;
+  };
+  if (!pty.WaitFor(redrawn, 20s)) {
+    terminal_test::VtermScreen vt(80, 24);
+    vt.Feed(pty.Output());
+    std::string rows;
+    for (int y = 0; y < 24; ++y) rows += vt.RowText(y) + "\n";
+    ADD_FAILURE() << "not redrawn in 24 rows:\n" << rows;
+  }
   pty.Type("\x1b");  // the exit screen, then back to the board
   EXPECT_EQ(pty.WaitExit(30s), 0);
   EXPECT_TRUE(tools::ptyharness::SameSettings(pty.InitialSettings(), pty.Settings()));
