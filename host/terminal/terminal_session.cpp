@@ -134,6 +134,10 @@ void TerminalSession::Finish(bool printFinalPicture) noexcept {
   if (phase_ == Phase::Finished) return;
   try {
     std::string out;
+    // The last picture, when the link had no room for it: the program's last words are seen.
+    if (phase_ == Phase::Screen && frameSkipped_ && machine_) {
+      renderer_.Render(machine_->Snapshot(), out);
+    }
     if (phase_ == Phase::Screen) out += ScreenModesOff();
     if (printFinalPicture && machine_ && machine_->ModeSets() > 0) {
       if (console_.LineBegun()) out += "\r\n";
@@ -215,8 +219,10 @@ pacing::FramePacer::Phases TerminalSession::PresentScreen(const pc::Picture& fra
     // No room on the link: the frame is skipped, and the repaint asked for looks again at the
     // next display frame; the renderer still holds what the terminal last got.
     repaint_ = true;
+    frameSkipped_ = true;
     return {.characterBlink = renderer_.DependsOnBlink(), .cursorBlink = false};
   }
+  frameSkipped_ = false;
   frame_.clear();
   renderer_.Render(frame, frame_);
   if (!frame_.empty()) {

@@ -132,6 +132,20 @@ INSTANTIATE_TEST_SUITE_P(
         SlowCase{"StdioLineOf38400Bps", Link::Stdio, "local/DOOR32.SYS", "Vesk", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The program's last picture (the exit screen with its credits risen) reaches a slow caller
+// before the door ends, though the line had no room for it when the program finished.
+TEST(SlowCallerAtTheEnd, SeesTheExitScreensLastPicture) {
+  const BbsTerminal menu = PictureAtRest("", "Oren");
+  const BbsTerminal last = PictureAtRest("<Esc>", "Oren");
+  TempDirectory save, cwd;
+  DoorProcess door(Link::Socket, Args("telnet/DOOR32.SYS", save), cwd.Path(), Reader{true, 960});
+  ASSERT_TRUE(
+      door.WaitFor([&](std::string_view out) { return Shows(out, Link::Socket, menu); }, 60s));
+  door.Type("\x1b");
+  EXPECT_EQ(door.WaitExit(60s), 0) << door.Errors();
+  EXPECT_EQ(Rows(door.Output(), Link::Socket, last), "");
+}
+
 // A caller whose connection stalls in the middle of a form: the door never blocks on them, ends
 // once they have taken nothing for 30 s, as a lost carrier, and leaves no file behind.
 TEST(StalledCaller, IsDroppedAsALostCarrier) {
