@@ -205,11 +205,6 @@ void CallerLink::Relay() {
         wake = std::min({wake, start + stall, now + kStallSample});
       }
     }
-    if (!ended) {
-      // The start of a paste marker held back: passed on once nothing more came.
-      paste_.Expire(now - start, toProgram);
-      if (paste_.Deadline() != SessionTime::max()) wake = std::min(wake, start + paste_.Deadline());
-    }
     if (ended) {
       if (now >= giveUp) {
         // The caller does not take the program's last output: it is dropped.
@@ -269,9 +264,8 @@ void CallerLink::Relay() {
         queue(before);
         if (!keys.empty() && !ended) {
           // Keys that come once a limit is reached are not the program's any more.
-          const SessionTime at = options_.now() - start;
-          if (limits.Key(at)) {
-            paste_.Feed(keys, at, toProgram);
+          if (limits.Key(options_.now() - start)) {
+            toProgram += keys;
           } else {
             end(*limits.Ended());
           }

@@ -24,7 +24,6 @@
 #include <thread>
 
 #include "host/door/link_throttle.h"
-#include "host/door/paste_filter.h"
 #include "host/door/session_limits.h"
 #include "host/door/telnet.h"
 
@@ -85,7 +84,6 @@ class CallerLink {
 
   LinkOptions options_;
   CallerCodec codec_;
-  PasteFilter paste_;                          // relay thread only
   bool inSocket_ = false, outSocket_ = false;  // socket calls (no SIGPIPE, never blocking)
   enum class Queue : uint8_t { None, Socket, TcpSocket, Terminal, Pipe };
   Queue outQueue_ = Queue::None;  // how the system's send queue of callerOut is asked for

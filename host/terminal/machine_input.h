@@ -25,6 +25,8 @@ class MachineInput {
   // Moves queued keys into the BIOS buffer as far as it has room. True when a key moved, or the
   // mouse moved or changed its buttons, since the last call.
   bool Deliver();
+  // Drops the keys still queued: the program throws away what was typed ahead.
+  void DiscardQueued() { keys_.clear(); }
 
  private:
   pc::Machine* machine_ = nullptr;

@@ -68,6 +68,7 @@ void TerminalSession::Start() {
 
 void TerminalSession::ObserveConsole(pc::ConsoleHooks& hooks) {
   hooks.writeObservers.push_back([this](std::string_view text) { ConsoleWrite(text); });
+  hooks.typeAheadDiscarded.push_back([this] { DiscardTypeAhead(); });
 }
 
 void TerminalSession::Attach(pc::Machine& machine) {
@@ -96,6 +97,7 @@ std::string TerminalSession::ScreenModesOn() const {
   // Alternate screen, autowrap off (writing the last column must not scroll), cursor hidden
   // until a picture shows it.
   std::string s = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+  s += BracketedPaste::kOn;  // a paste is text, never keys that act (see bracketed_paste.h)
   if (options_.mouse) s += "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
   if (keyboardProtocol_) s += "\x1b[>1u";
   return s;
@@ -106,6 +108,7 @@ std::string TerminalSession::ScreenModesOff() const {
   std::string s = "\x1b[0m";
   if (keyboardProtocol_) s += "\x1b[<u";
   if (options_.mouse) s += "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+  s += BracketedPaste::kOff;
   s += options_.cursorShape ? "\x1b[r\x1b[0 q" : "\x1b[r";
   s += "\x1b[?7h\x1b[?25h\x1b[?1049l";
   return s;
@@ -150,6 +153,18 @@ void TerminalSession::Finish(bool printFinalPicture) noexcept {
   }
   tty_.Restore();
   signals_.reset();
+}
+
+void TerminalSession::DiscardTypeAhead() {
+  // What the terminal has sent and the session has not read yet was typed ahead as well (on the
+  // PC it would be in the buffer by now): it is read first, so that it goes too.
+  for (int reads = 0; reads < 16 && phase_ != Phase::Finished; ++reads) {
+    pollfd fd{tty_.InputFd(), POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) break;
+    ReadInput(Now());
+  }
+  input_.DiscardQueued();
+  parser_.DiscardPending();
 }
 
 bool TerminalSession::InputBlocked() const {

@@ -69,6 +69,9 @@ class TerminalSession final : public pacing::ClockPort {
   enum class Phase { Console, Screen, Finished };
 
   void ConsoleWrite(std::string_view cp437);
+  // The program throws away what was typed ahead: so does the session, with what it has not
+  // read from the terminal yet.
+  void DiscardTypeAhead();
   void EnterScreen();
   std::string ScreenModesOn() const;
   std::string ScreenModesOff() const;

@@ -251,17 +251,6 @@ TEST_F(CallerLinkTest, ACallerWhoStopsReadingCannotHoldTheDoor) {
   EXPECT_FALSE(link.SendToCaller("too late"));
 }
 
-// A paste reaches the program as typing only: its Ctrl-Z, its F10 and its line ends as Enter,
-// after telnet's own rules (CR NUL is CR).
-TEST_F(CallerLinkTest, APasteIsTypedAsText) {
-  TelnetCaller t;
-  CallerLink link(t.Options());
-  ReadFor(t.caller, 6, 2s);  // the greeting
-  Write(t.caller, std::string("\x1b[200~Null\x1a\x1b[21~ Pointer\r\0echo X\r\n\x1b[201~\x1a", 41));
-  EXPECT_EQ(ReadFor(link.ProgramFd(), 21, 2s), "Null Pointer\recho X\r\x1a");
-  EXPECT_EQ(link.Finish(), EndReason::ProgramEnded);
-}
-
 // A caller who reads nothing: no room for frames while what was sent lies unread, and once they
 // have taken nothing for the stall limit the carrier counts as lost. On virtual time; the relay
 // looks at least once a second of real time while output waits.

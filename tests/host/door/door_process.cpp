@@ -157,6 +157,10 @@ void DoorProcess::Type(std::string_view bytes) {
   }
 }
 
+void DoorProcess::Signal(int signal) {
+  if (!exitCode_) kill(pid_, signal);
+}
+
 void DoorProcess::HangUp() {
   if (stopped_) return;
   stopped_ = true;
@@ -176,8 +180,6 @@ std::vector<std::pair<DoorProcess::Clock::time_point, size_t>> DoorProcess::Arri
   std::lock_guard<std::mutex> lock(mutex_);
   return arrivals_;
 }
-
-void DoorProcess::Signal(int signal) { kill(pid_, signal); }
 
 bool DoorProcess::WaitUnread(size_t bytes, std::chrono::milliseconds timeout) {
   const auto until = Clock::now() + timeout;

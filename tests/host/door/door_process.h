@@ -51,6 +51,8 @@ class DoorProcess {
   void Type(std::string_view bytes);
   // The caller's carrier drops: every end the test holds is closed.
   void HangUp();
+  // Sends `signal` to the door, as the board (or the system) would.
+  void Signal(int signal);
 
   // Everything the door has sent so far.
   std::string Output() const;
@@ -61,7 +63,6 @@ class DoorProcess {
   // Exit code (128 + n after signal n); nullopt at the timeout.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout = 20s);
   std::string Errors() const;  // the door's standard error
-  void Signal(int signal);
   // For a caller who does not read: waits until at least `bytes` of the door's output lie unread
   // at their end.
   bool WaitUnread(size_t bytes, std::chrono::milliseconds timeout);

@@ -294,4 +294,58 @@ TEST(TerminalSession, KittyKeyboardProtocolWhenTheTerminalOffersIt) {
   EXPECT_LT(all.rfind("\x1b[<u"), all.rfind("\x1b[?1049l"));
 }
 
+// A question that first throws away what was typed ahead (the closing box) is answered only by
+// a key typed after it: an Esc typed together with the Enter before it (and held by the input
+// parser to see whether a sequence follows), keys still queued for a full BIOS buffer, and bytes
+// the session has not read yet all go. With the Esc kept, the answer would be Esc, or Alt-X once
+// the x came within the Esc's timeout; never a plain x.
+TEST(TerminalSession, TypeAheadDiscardedBeforeAQuestionIncludesAPendingEsc) {
+  const struct {
+    const char* name;
+    std::string typed;
+  } cases[] = {
+      {"Esc with the Enter", "\r\x1b"},
+      {"keys beyond the BIOS buffer, then Esc", "\r" + std::string(40, 'k') + "\x1b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    uint8_t answer = 0xFF;
+    ProgramThread run(pty, [&](pc::Machine& m) {
+      m.Con().TextMode(3);
+      while (m.Con().ReadKey() != '\r') {
+      }
+      m.Con().DiscardTypeAhead();
+      m.Con().Write("QUESTION");
+      answer = m.Con().ReadKey();
+      return 0;
+    });
+    std::string all;
+    pty.ReadUntil("\x1b[?1049h", all);
+    pty.Type(c.typed);
+    pty.ReadUntil("QUESTION", all);
+    pty.Type("x");
+    run.Join();
+    EXPECT_EQ(answer, 'x');
+  }
+}
+
+// Bracketed paste is switched on with the screen and off before the alternate screen is left.
+TEST(TerminalSession, BracketedPasteOnlyWhileTheScreenShows) {
+  Pty pty;
+  std::vector<uint16_t> got;
+  ProgramThread run(pty, BiosKeysUntilEsc(got));
+  std::string all;
+  pty.ReadUntil("\x1b[?1049h", all);
+  pty.Type("\x1b[200~\x1a\x1b[201~\x1b");
+  run.Join();
+  all += pty.Read(50ms);
+  EXPECT_EQ(got, (std::vector<uint16_t>{0x011B})) << "the pasted Ctrl-Z is dropped";
+  const size_t on = all.find("\x1b[?2004h"), off = all.rfind("\x1b[?2004l");
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_GT(on, all.find("\x1b[?1049h"));
+  EXPECT_LT(off, all.rfind("\x1b[?1049l"));
+}
+
 }  // namespace
