@@ -97,6 +97,15 @@ setup-test:
 bench: setup-test
 	tools/bench.sh
 
+# make bench-receive: the receiver (--receive) under load beside nginx; also run by make bench.
+.PHONY: bench-receive
+bench-receive: setup-test
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON >/dev/null
+	cmake --build $(BUILD) --target receive_bench >/dev/null
+	$(BUILD)/bench/receive_bench --golden=tests/app/golden/QV-PPE.APP
+
+bench: bench-receive
+
 format:
 	find app screen input env assets pc host tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
@@ -141,7 +150,7 @@ test-web:
 	  echo "test-web: skipped: needs emscripten, nodejs, node-terser and chromium (tools/setup.sh test installs them)"; \
 	else \
 	  $(MAKE) --no-print-directory web-site && \
-	  cmake --build $(WEB_BUILD)/native -j $(JOBS) --target quorvelin_webshot >/dev/null && \
+	  cmake --build $(WEB_BUILD)/native -j $(JOBS) --target quorvelin_webshot quorvelin >/dev/null && \
 	  node tests/host/web/run.js $(WEB_BUILD)/site; \
 	fi
 

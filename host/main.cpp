@@ -1,6 +1,7 @@
 // quorvelin: the application on the virtual PC, shown by one of the front ends: the terminal it
 // was started from (default), an SDL2 window (--window), a headless scripted run, or a BBS
-// caller's terminal as a door (--door).
+// caller's terminal as a door (--door); or the receiver of the web page's applications
+// (--receive).
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "host/command_line.h"
 #include "host/door/door.h"
 #include "host/headless/headless_host.h"
+#include "host/receive/receive_loader.h"
 #include "host/sdl/sdl_loader.h"
 #include "host/terminal/terminal_host.h"
 #include "host/window/window_host.h"
@@ -99,6 +101,13 @@ int main(int argc, char** argv) {
       std::cerr << "quorvelin: " << *error << "\n";
       return app::kSettingsErrorExitCode;
     }
+  }
+  if (line.frontEnd == host::FrontEnd::Receive) {
+    std::string error;
+    const auto result = host::receive::RunReceiver(line.receive, application.settings, line.saveDir,
+                                                   geteuid(), error);
+    if (!result) std::cerr << "quorvelin: " << error << "\n";
+    return result.value_or(app::kSettingsErrorExitCode);
   }
   // The program's drive: --save-dir, else the current directory.
   std::filesystem::path drive = line.saveDir;

@@ -190,6 +190,17 @@ TEST(CommandLine, OptionsThatCannotGoTogetherAreRefused) {
           {{"--sound", "--no-sound"}, {"--sound and --no-sound cannot go together"}},
           {{"--mouse", "--no-mouse"}, {"--mouse and --no-mouse cannot go together"}},
           {{"--door", "X", "--sound"}, {"--sound cannot go with --door"}},
+          // The receiver: its options only with it, and it needs the directory it saves in.
+          {{"--receive", "--door", "X"}, {"--door and --receive cannot go together"}},
+          {{"--receive", "--charset", "cp437"}, {"--charset cannot go with --receive"}},
+          {{"--listen", "127.0.0.1:80"}, {"--listen goes with --receive"}},
+          {{"--window", "--allow-origin", "https://a.example"},
+           {"--allow-origin cannot go with --window"}},
+          {{"--receive"}, {"--receive needs --save-dir DIR"}},
+          {{"--receive", "--save-dir", ".", "--listen", "localhost:80"}, {"'localhost:80'"}},
+          {{"--receive", "--save-dir", ".", "--listen", "127.0.0.1:65536"}, {"ADDR:PORT"}},
+          {{"--receive", "--save-dir", ".", "--listen", "[::1]"}, {"ADDR:PORT"}},
+          {{"--receive", "--save-dir", ".", "--read-timeout", "0"}, {"1 to 600"}},
       },
       Clean(dir));
 }
