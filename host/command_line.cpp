@@ -207,6 +207,8 @@ enum class Belongs {
   Terminal,
   TerminalOrWindow,
   TerminalOrHeadless,
+  TerminalHeadlessOrDoor,
+  TerminalOrDoor,
   Window,
   Headless,
   Door,
@@ -220,8 +222,8 @@ struct Membership {
 
 const Membership kMembership[] = {
     // Also how a scripted run prints an application it could not save.
-    {"--charset", Belongs::TerminalOrHeadless},
-    {"--colours", Belongs::Terminal},
+    {"--charset", Belongs::TerminalHeadlessOrDoor},
+    {"--colours", Belongs::TerminalOrDoor},
     {"--mouse", Belongs::TerminalOrWindow},
     {"--window", Belongs::Window},
     {"--square-pixels", Belongs::Window},
@@ -259,6 +261,11 @@ bool Fits(Belongs belongs, FrontEnd frontEnd) {
       return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Window;
     case Belongs::TerminalOrHeadless:
       return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Headless;
+    case Belongs::TerminalHeadlessOrDoor:
+      return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Headless ||
+             frontEnd == FrontEnd::Door;
+    case Belongs::TerminalOrDoor:
+      return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Door;
     case Belongs::Window:
       return frontEnd == FrontEnd::Window;
     case Belongs::Headless:
@@ -297,6 +304,10 @@ const char* Purpose(Belongs belongs) {
       return "the terminal and the window";
     case Belongs::TerminalOrHeadless:
       return "the terminal and scripted runs";
+    case Belongs::TerminalHeadlessOrDoor:
+      return "the terminal, scripted runs and the door";
+    case Belongs::TerminalOrDoor:
+      return "the terminal and the door";
     case Belongs::Window:
       return "the window (--window)";
     case Belongs::Headless:
@@ -352,6 +363,10 @@ std::optional<std::string> ChooseFrontEnd(const CLI::App& cli, CommandLine& line
   }
   if (line.frontEnd == FrontEnd::Door && line.launch.sound) {
     return "--sound cannot go with --door: a door has no sound";
+  }
+  if (line.frontEnd == FrontEnd::Door && cli.count("--colours") &&
+      cli["--charset"]->as<std::string>() != "utf8") {
+    return "--colours with --door needs --charset utf8: the ANSI-BBS screen has 16 colours";
   }
   if (line.frontEnd == FrontEnd::Receive && line.saveDir.empty()) {
     return "--receive needs --save-dir DIR: the directory the applications are saved in";
@@ -480,7 +495,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
   terminalGroup
       ->add_option("--charset", charset,
                    "Characters as utf8 or as raw cp437 bytes (also for the text of an unsaved "
-                   "application after a scripted run)")
+                   "application after a scripted run; a door draws cp437 for BBS terminals unless "
+                   "given utf8, for callers on ordinary terminals such as over SSH)")
       ->type_name("utf8|cp437")
       ->check(Rule([](const std::string& v) -> std::string {
         if (v == "utf8" || v == "cp437") return {};
@@ -577,6 +593,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
     return result;
   }
   if (charset == "cp437") line.charset = terminal::Charset::Cp437;
+  // A door draws the ANSI-BBS screen in CP437 unless asked for UTF-8.
+  if (line.frontEnd == FrontEnd::Door && !cli.count("--charset")) {
+    line.charset = terminal::Charset::Cp437;
+  }
   if (!colours.empty()) line.colours = terminal::ParseColourMode(colours);
   result.commandLine = std::move(line);
   return result;

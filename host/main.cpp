@@ -157,11 +157,11 @@ int main(int argc, char** argv) {
     application.settings.Door = door;
     application.withAudio = false;
     machineOptions.mouse = false;
-    exitCode =
-        host::door::RunDoor(host::door::MakeDoorOptions(*drop.file, *connection.connection,
-                                                        line.timeLimitMinutes, line.idleMinutes),
-                            std::ref(application), machineOptions)
-            .exitCode;
+    host::door::DoorOptions doorOptions = host::door::MakeDoorOptions(
+        *drop.file, *connection.connection, line.timeLimitMinutes, line.idleMinutes);
+    doorOptions.charset = line.charset;
+    doorOptions.colours = line.colours;
+    exitCode = host::door::RunDoor(doorOptions, std::ref(application), machineOptions).exitCode;
   } else if (line.frontEnd == host::FrontEnd::Headless) {
     std::string text = line.keys;
     if (!line.scriptFile.empty()) {

@@ -171,7 +171,10 @@ TEST(CommandLine, OptionsThatCannotGoTogetherAreRefused) {
           {{"--door", "X", "--keys", "<Esc>"}, {"--keys cannot go with --door"}},
           {{"--window", "--script", "s.txt"}, {"--script"}},
           // An option of one front end with another.
-          {{"--door", "X", "--charset", "cp437"}, {"--charset cannot go with --door"}},
+          {{"--window", "--charset", "cp437"}, {"--charset cannot go with --window"}},
+          {{"--door", "X", "--colours", "16"}, {"--colours with --door needs --charset utf8"}},
+          {{"--door", "X", "--charset", "cp437", "--colours", "mono"},
+           {"--colours with --door needs --charset utf8"}},
           {{"--window", "--colours", "16"}, {"--colours cannot go with --window", "terminal"}},
           {{"--headless", "--fullscreen"}, {"--fullscreen cannot go with --headless", "--window"}},
           {{"--headless", "--mouse"}, {"--mouse cannot go with --headless"}},
