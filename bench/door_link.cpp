@@ -141,7 +141,8 @@ void Row(const char* what, const char* line, uint64_t bps, const Step& s) {
   std::string reference = std::to_string(s.fullPaint) + " bytes";
   if (rate > 0) {
     char t[64];
-    std::snprintf(t, sizeof t, ", %.0f ms at %llu bps", 1000.0 * s.fullPaint / rate,
+    std::snprintf(t, sizeof t, ", %.0f ms at %llu bps",
+                  1000.0 * static_cast<double>(s.fullPaint) / rate,
                   static_cast<unsigned long long>(bps));
     reference += t;
   }

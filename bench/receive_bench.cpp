@@ -209,7 +209,7 @@ double AnswersPerSecond(uint16_t port, int clients, double seconds,
 void PinAll(pid_t pid, int cpu) {
   cpu_set_t one;
   CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
+  CPU_SET(static_cast<size_t>(cpu), &one);  // cpu: 0..CPU_SETSIZE-1
   for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
     sched_setaffinity(std::stoi(task.path().filename().string()), sizeof one, &one);
   }
@@ -221,7 +221,7 @@ auto OnCpu(int cpu, F body) {
   cpu_set_t saved, one;
   sched_getaffinity(0, sizeof saved, &saved);
   CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
+  CPU_SET(static_cast<size_t>(cpu), &one);  // cpu: 0..CPU_SETSIZE-1
   sched_setaffinity(0, sizeof one, &one);
   auto result = body();
   sched_setaffinity(0, sizeof saved, &saved);

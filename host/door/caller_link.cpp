@@ -110,7 +110,7 @@ long CallerLink::WriteCaller(const char* data, size_t size) {
 
 uint64_t CallerLink::SystemQueue() const {
   int bytes = 0;
-  int request = 0;
+  unsigned long request = 0;  // ioctl(2) takes the request as an unsigned long
   switch (outQueue_) {
     case Queue::None:
       return 0;

@@ -167,7 +167,7 @@ SignalWatch::SignalWatch(const Tty& tty) {
   for (int s : kIgnored) sigaction(s, &ignore, &emergency.previous[s]);
   struct sigaction crash {};
   sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  crash.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);  // <signal.h> gives them unsigned
   crash.sa_handler = Crash;
   for (int s : kCrash) sigaction(s, &crash, &emergency.previous[s]);
 }

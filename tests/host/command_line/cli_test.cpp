@@ -397,7 +397,8 @@ std::set<std::string> Matches(const std::string& text, const std::regex& pattern
 
 // Columns as a terminal counts them: UTF-8 continuation bytes take none.
 size_t Columns(const std::string& line) {
-  return std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  return static_cast<size_t>(
+      std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 TEST(CommandLine, DashDashHelpFitsEightyColumnsWithEachOptionNamedOnItsLine) {
@@ -422,7 +423,7 @@ TEST(CommandLine, DashDashHelpFitsEightyColumnsWithEachOptionNamedOnItsLine) {
     EXPECT_EQ(line.find('\t'), std::string::npos);
     std::smatch m;
     if (std::regex_match(line, m, optionLine)) {
-      const size_t descriptionAt = m.length(1);
+      const auto descriptionAt = static_cast<size_t>(m.length(1));
       if (column == 0) column = descriptionAt;
       EXPECT_EQ(descriptionAt, column) << "descriptions out of line";
       groupOf[m[2].str()] = heading;

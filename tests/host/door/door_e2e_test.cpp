@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "Oren"},
                       RunCase{"Door32SysOnStandardIo", Link::Stdio, "local/DOOR32.SYS", "Vesk"},
                       RunCase{"DoorSysOnStandardIo", Link::Stdio, "doorsys/DOOR.SYS", "Ilsa"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class DoorLinks : public ::testing::TestWithParam<Link> {};
 
@@ -235,8 +235,8 @@ TEST_P(DoorLinks, APasteIsTypedAsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DoorLinks, ::testing::Values(Link::Socket, Link::Stdio),
-                         [](const auto& info) {
-                           return info.param == Link::Socket ? "Socket" : "Stdio";
+                         [](const auto& test) {
+                           return test.param == Link::Socket ? "Socket" : "Stdio";
                          });
 
 // Each limit through the real binary, once, on small limits: the caller is told, the door exits 0
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Your time on the board is up: the door has closed."},
                       LimitCase{"IdleOnStandardIo", Link::Stdio, "--idle-minutes", "0.02",
                                 "No key for 1 second: the door has closed."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The drop file is outside input: an alias full of escape sequences and control bytes reaches
 // neither the caller's terminal nor the file as anything but printable CP437, cut to the field.

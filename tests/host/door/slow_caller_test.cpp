@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         SlowCase{"SocketReadAt3840BytesASecond", Link::Socket, "telnet/DOOR32.SYS", "Oren", 3840},
         // The drop file's 38,400 bps line, the caller's program reading as fast as it comes.
         SlowCase{"StdioLineOf38400Bps", Link::Stdio, "local/DOOR32.SYS", "Vesk", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The program's last picture (the exit screen with its credits risen) reaches a slow caller
 // before the door ends, though the line had no room for it when the program finished.

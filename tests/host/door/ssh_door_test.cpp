@@ -53,7 +53,8 @@ int Run(const std::vector<std::string>& argv, std::string* out = nullptr) {
   std::string got;
   char buffer[4096];
   ssize_t n = 0;
-  while ((n = read(pipefd[0], buffer, sizeof buffer)) > 0) got.append(buffer, n);
+  while ((n = read(pipefd[0], buffer, sizeof buffer)) > 0)
+    got.append(buffer, static_cast<size_t>(n));
   close(pipefd[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -211,9 +212,9 @@ class SshBoard {
 };
 
 struct Caller {
-  explicit Caller(const SshBoard& board, int rows) : rows(rows) {
+  explicit Caller(const SshBoard& board, int screenRows) : rows(screenRows) {
     tools::ptyharness::PtyOptions options;
-    options.rows = rows;
+    options.rows = screenRows;
     options.setEnvironment = {
         {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
     pty = std::make_unique<tools::ptyharness::PtySession>(board.Ssh(), options);
@@ -278,6 +279,6 @@ TEST_P(DoorOverSsh, AWholeApplicationIsSavedAsTheGoldenFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DoorOverSsh, ::testing::Values(25, 24),
-                         [](const auto& info) { return "80x" + std::to_string(info.param); });
+                         [](const auto& test) { return "80x" + std::to_string(test.param); });
 
 }  // namespace
