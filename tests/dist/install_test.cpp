@@ -71,6 +71,8 @@ TEST_F(Installed, EveryFileIsInItsPlace) {
            std::string("usr/share/icons/hicolor/256x256/apps/quorvelin.png"),
            std::string("usr/share/doc/quorvelin/README.md"),
            std::string("usr/share/doc/quorvelin/docs/main-menu.png"),
+           std::string("usr/share/doc/quorvelin/examples/door-ssh-wrapper.sh"),
+           std::string("usr/share/doc/quorvelin/examples/quorvelin-receive.service"),
        }) {
     EXPECT_TRUE(files.count(expected)) << expected << " is not installed";
   }
