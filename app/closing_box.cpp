@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "app/text_case.h"
@@ -13,10 +14,6 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kClosingPromptAttribute = 0xCF;  // blinking bright white on red
-constexpr std::string_view kClosingPrompt = " Hit ESC For Main Menu, Any Other Key To Exit To DOS ";
-// A door's caller goes back to the board, not to DOS; the same 53 cells.
-constexpr std::string_view kDoorClosingPrompt =
-    " Hit ESC For Main Menu, Any Other Key To Exit To BBS ";
 
 struct ClosingBoxPiece {
   uint8_t attribute;
@@ -38,22 +35,22 @@ void DrawClosingBoxRow(pc::Memory& memory, uint8_t row,
 
 }  // namespace
 
-ClosingBox::ClosingBox(Services& services, const Settings& settings)
-    : m_(services), settings_(settings) {}
+ClosingBox::ClosingBox(Services& services, const Settings& settings, const SessionPolicy& session)
+    : m_(services), settings_(settings), session_(session) {}
 
 bool ClosingBox::ShowClosingBox(std::string_view fileName) {
   pc::Console& console = m_.console;
-  const bool door = settings_.Door.has_value();
+  const std::optional<std::string> received = session_.ReceivedAs(fileName);
   DecodeScreen(m_.machine.Mem(), m_.resources.ClosingBoxScreen);
-  if (door) {
-    DrawClosingBoxDoor(fileName);
+  if (received) {
+    DrawClosingBoxReceived(*received);
   } else {
     DrawClosingBoxSettings();
   }
   m_.cursor.SetCursorPos(place::kSavingColumn, place::kClosingPromptRow);
   console.TextAttr = kClosingPromptAttribute;
   console.DiscardTypeAhead();
-  console.Write(door ? kDoorClosingPrompt : kClosingPrompt);
+  console.Write(session_.ClosingPrompt());
   const uint8_t key = console.ReadKey();
   console.TextAttr = 0;
   m_.transitions.RestoreTopRows();
@@ -62,7 +59,7 @@ bool ClosingBox::ShowClosingBox(std::string_view fileName) {
   return true;
 }
 
-void ClosingBox::DrawClosingBoxDoor(std::string_view fileName) {
+void ClosingBox::DrawClosingBoxReceived(std::string_view fileName) {
   pc::Memory& memory = m_.machine.Mem();
   const uint8_t row = assets::kClosingBoxCallRow;
   DrawClosingBoxRow(memory, row,
