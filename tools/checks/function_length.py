@@ -21,7 +21,7 @@ import os
 import re
 import sys
 
-from includes import source_files
+import includes
 
 LIMIT = 80
 SKIPPED = ("tests/", "bench/")
@@ -271,7 +271,7 @@ def long_functions(text, limit=LIMIT):
 def check(root, limit=LIMIT):
     """The problems found, one message each (empty when every function is short enough)."""
     problems = []
-    for path in source_files(root):
+    for path in includes.source_files(root):
         if path.startswith(SKIPPED):
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
@@ -281,14 +281,5 @@ def check(root, limit=LIMIT):
     return problems
 
 
-def main(argv):
-    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                      "..", "..")
-    problems = check(os.path.abspath(root))
-    for problem in problems:
-        print(problem, file=sys.stderr)
-    return 1 if problems else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(includes.main(sys.argv, check))
