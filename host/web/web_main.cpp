@@ -21,6 +21,7 @@
 #include "host/web/web_screen.h"
 #include "host/web/web_settings.h"
 #include "host/window/window_layout.h"
+#include "pc/keyboard_map.h"
 
 namespace {
 
@@ -64,11 +65,39 @@ struct WebHost {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int quorvelin_key(WebHost* host, const char* code, const char* key, int shift,
-                                       int ctrl, int alt) {
-  const bool taken = host->input.KeyDown({code, key, shift != 0, ctrl != 0, alt != 0});
-  if (taken) host->port.InputDelivered();
-  return taken;
+// A keydown, decided at once (host/web/web_input.h): 0 the browser keeps it, 1 a key and 2 a
+// character for the program, 3 a character left out. Called directly, never through ccall: while
+// the program waits its answer would be a Promise. `modifiers`: 1 Shift, 2 Ctrl, 4 Alt, 8 Meta.
+EMSCRIPTEN_KEEPALIVE int quorvelin_key(WebHost* host, const char* code, const char* key,
+                                       int modifiers) {
+  const host::web::KeyUse use =
+      host->input.KeyDown({code, key, (modifiers & 1) != 0, (modifiers & 2) != 0,
+                           (modifiers & 4) != 0, (modifiers & 8) != 0});
+  if (use == host::web::KeyUse::Key || use == host::web::KeyUse::Character) {
+    host->port.InputDelivered();
+  }
+  return static_cast<int>(use);
+}
+
+// Text to type (a paste, a drop, the on-screen keyboard), queued; returns how many characters
+// were left out. The page then feeds the queue (quorvelin_feed).
+EMSCRIPTEN_KEEPALIVE int quorvelin_type(WebHost* host, const char* utf8) {
+  return host->input.Type(utf8);
+}
+
+// A key of the page's key bar by its name ("Esc", "F10", "Ctrl-S", "1"), queued behind any text.
+EMSCRIPTEN_KEEPALIVE int quorvelin_key_bar(WebHost* host, const char* name) {
+  const auto key = pc::KeyByName(name);
+  if (key) host->input.Queue(*key);
+  return key ? 1 : 0;
+}
+
+// The next queued keystroke into the keyboard buffer once the program has read the one before:
+// 1 when one went (the program is then woken).
+EMSCRIPTEN_KEEPALIVE int quorvelin_feed(WebHost* host) {
+  if (!host->input.Feed()) return 0;
+  host->port.InputDelivered();
+  return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE int quorvelin_mouse_motion(WebHost* host, double dx, double dy,
