@@ -351,6 +351,126 @@ const tests = {
     }
   },
 
+  async "the page decides at once which keys the browser keeps, while the program waits"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await page.waitFor("quorvelinPage.sleepingMs === -1", "the program waiting for a key");
+    // After the page's own handler: whether it kept the key from the browser, then kept from
+    // the browser here all the same (so a reload or a closed tab cannot end the test).
+    await page.evaluate(`window.keysSeen = [];
+      window.addEventListener("keydown", (e) => {
+        keysSeen.push(e.defaultPrevented ? "page" : "browser");
+        e.preventDefault();
+      }); 0`);
+    const alt = 1, ctrl = 2, meta = 4, shift = 8;
+    // code, key, modifiers, who has the key
+    const table = [
+      ["Tab", "Tab", 0, "browser"], ["Tab", "Tab", shift, "browser"],
+      ["F5", "F5", 0, "browser"], ["KeyR", "r", ctrl, "browser"], ["F11", "F11", 0, "browser"],
+      ["F12", "F12", 0, "browser"], ["KeyI", "I", ctrl | shift, "browser"],
+      ["Equal", "+", ctrl | shift, "browser"], ["Minus", "-", ctrl, "browser"],
+      ["Digit0", "0", ctrl, "browser"], ["KeyL", "l", ctrl, "browser"],
+      ["KeyF", "f", ctrl, "browser"], ["KeyP", "p", ctrl, "browser"], ["KeyT", "t", ctrl, "browser"],
+      ["KeyW", "w", ctrl, "browser"], ["KeyN", "n", ctrl, "browser"], ["KeyV", "v", ctrl, "browser"],
+      ["KeyV", "v", meta, "browser"], ["ArrowLeft", "ArrowLeft", alt, "browser"],
+      ["ArrowRight", "ArrowRight", alt, "browser"], ["AudioVolumeUp", "AudioVolumeUp", 0, "browser"],
+      ["AudioVolumeMute", "AudioVolumeMute", 0, "browser"],
+      ["MediaPlayPause", "MediaPlayPause", 0, "browser"], ["ShiftLeft", "Shift", shift, "browser"],
+      ["ControlLeft", "Control", ctrl, "browser"], ["AltLeft", "Alt", alt, "browser"],
+      ["MetaLeft", "Meta", meta, "browser"],
+      ["F10", "F10", 0, "page"], ["F1", "F1", 0, "page"], ["KeyS", "s", ctrl, "page"],
+      ["Escape", "Escape", 0, "page"], ["ArrowDown", "ArrowDown", 0, "page"],
+      ["Home", "Home", 0, "page"], ["PageUp", "PageUp", 0, "page"], ["Delete", "Delete", 0, "page"],
+      ["Backspace", "Backspace", 0, "page"], ["KeyX", "x", alt, "page"],
+      ["KeyZ", "z", 0, "page"], ["Digit9", "(", shift, "page"],
+    ];
+    const got = [];
+    for (const [code, key, modifiers] of table) {
+      // Keys that would change the menu's choice are sent while the program waits; they reach it
+      // only as BIOS keys, so the page's decision is all that is looked at here.
+      await page.waitFor("quorvelinPage.sleepingMs !== null", "the program inside its wait");
+      const before = await page.evaluate("keysSeen.length");
+      const text = key.length === 1 && !(modifiers & (ctrl | alt | meta)) ? key : undefined;
+      await page.keyEvent(text === undefined ? "rawKeyDown" : "keyDown", code, key, 0, text, modifiers);
+      await page.keyEvent("keyUp", code, key, 0, undefined, modifiers);
+      await page.waitFor(`keysSeen.length > ${before}`, "the keydown of " + code);
+      got.push(await page.evaluate(`keysSeen[${before}]`));
+    }
+    const wrong = table.filter((row, i) => got[i] !== row[3])
+                       .map((row, i) => `${row[0]} "${row[1]}" modifiers ${row[2]}: ${row[3]} expected`);
+    if (wrong.length) throw new Error("keys decided wrongly:\n" + wrong.join("\n"));
+  },
+
+  async "AltGr and Option characters reach a field, and a letter beyond ASCII is noted once"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "1");
+    await screenHas(page, "Handle");
+    const alt = 1, ctrl = 2;
+    const typeChord = async (code, key, modifiers) => {
+      await page.waitFor("!quorvelinPage.keysWaiting()", "the program to read its keys");
+      await page.keyEvent("keyDown", code, key, 0, key, modifiers);
+      await page.keyEvent("keyUp", code, key, 0, undefined, modifiers);
+    };
+    await typeKeys(page, "me");
+    await typeChord("KeyQ", "@", ctrl | alt);      // AltGr-Q on a German layout (Windows)
+    await typeChord("Digit5", "[", alt);           // Option-5 on a German Mac
+    await typeChord("Digit7", "{", alt | 8);       // Shift-Option-7 on a Nordic Mac
+    await typeChord("KeyE", "\u20AC", ctrl | alt); // AltGr-E: the euro sign, left out
+    await typeChord("Quote", "\u00E4", 0);         // a-umlaut, left out
+    await typeKeys(page, "x");
+    await screenHas(page, "me@[{x");
+    const line = await page.evaluate("document.getElementById('line').textContent");
+    if (!/left out/.test(line)) throw new Error("the line under the canvas says: " + line);
+  },
+
+  async "fifteen pasted lines fill a form, typed as the program reads them"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "5");
+    await screenHas(page, "QUORVELIN PPE CODER SIGN-UP");
+    // The form's answers as a visitor copies them from a text file: CR LF line ends.
+    const lines = kPpeCoder.steps[1][0].replace(/<Enter>/g, "\n");
+    if (lines.split("\n").length < 15) throw new Error("the pasted text has too few lines");
+    await page.evaluate(`(() => {
+      const data = new DataTransfer();
+      data.setData("text/plain", ${JSON.stringify(lines.replace(/\n/g, "\r\n"))});
+      document.getElementById("screen").dispatchEvent(
+          new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      return 0;
+    })()`);
+    await screenHas(page, kLongAnswer);
+    for (const [keys, shows] of kPpeCoder.steps.slice(2)) {
+      await typeKeys(page, keys);
+      if (shows) await screenHas(page, shows);
+    }
+    await page.waitFor("quorvelinPage.file && quorvelinPage.file.name", "the application file");
+    const bytes = Buffer.from(await page.evaluate("Array.from(quorvelinPage.file.bytes)"));
+    if (!bytes.equals(golden(kPpeCoder.file))) {
+      throw new Error("the pasted application differs from tests/app/golden/" + kPpeCoder.file);
+    }
+  },
+
+  async "pointer moves before a click change nothing"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "1");
+    await screenHas(page, "Handle");
+    await typeKeys(page, "Mouse");
+    await screenHas(page, "Mouse");
+    // Across the canvas on the way to a button, as a visitor's pointer goes.
+    const box = await page.evaluate(`(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      return { x: r.left, y: r.top, w: r.width, h: r.height };
+    })()`);
+    const move = async (fx, fy) => page.send("Input.dispatchMouseEvent",
+        { type: "mouseMoved", x: box.x + box.w * fx, y: box.y + box.h * fy });
+    for (let i = 0; i <= 20; i++) await move(0.1 + i * 0.04, 0.2 + i * 0.03);
+    for (let i = 0; i <= 20; i++) await move(0.9 - i * 0.04, 0.8 - i * 0.02);
+    await typeKeys(page, " Person");
+    await screenHas(page, "Mouse Person");
+  },
+
   async "answering the sound question with y starts audio that is not silent"(context) {
     const page = await open(context, "");
     await screenHas(page, "Sound");
