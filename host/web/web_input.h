@@ -79,7 +79,7 @@ class WebInput {
  private:
   pc::Machine& machine_;
   bool mouse_;
-  std::deque<pc::BiosKey> queued_;  // typed text waiting for the program to read the keys before
+  std::deque<pc::BiosKey> queued_;    // typed text waiting for the program to read the keys before
   double restX_ = 0.0, restY_ = 0.0;  // motion not yet worth a whole mickey
   uint8_t buttons_ = 0;
 };

@@ -24,6 +24,9 @@ mergeInto(LibraryManager.library, {
   quorvelin_message: function (message) {
     Module['page']['message'](UTF8ToString(message));
   },
+  quorvelin_note: function (note) {
+    Module['page']['note'](UTF8ToString(note));
+  },
   quorvelin_attach: function (host) {
     Module['page']['attach'](host);
   },

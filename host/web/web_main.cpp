@@ -163,6 +163,9 @@ int main(int argc, char** argv) {
     return app::kSettingsErrorExitCode;
   }
   quorvelin_set_submit_url(settings.submitUrl.c_str());
+  std::string notes;
+  for (const std::string& note : settings.notes) notes += (notes.empty() ? "" : "; ") + note;
+  if (!notes.empty()) quorvelin_note(("quorvelin: " + notes).c_str());
 
   // On the heap: the machine's memory is larger than the page's stack.
   auto host = std::make_unique<WebHost>(settings.board);

@@ -22,6 +22,8 @@ void quorvelin_file_unsaved(const char* name, const uint8_t* bytes, size_t lengt
 void quorvelin_set_submit_url(const char* url);
 // A message the program prints for the user (a bad setting, a run-time error report).
 void quorvelin_message(const char* message);
+// A note for the visitor while the program runs (an address parameter left alone).
+void quorvelin_note(const char* note);
 // The host object the page passes back to every quorvelin_* export.
 void quorvelin_attach(void* host);
 // Web Audio: whether the browser has it; start unsigned 8-bit mono output at `rate` Hz (the page

@@ -342,6 +342,37 @@ const tests = {
     }
   },
 
+  async "url_settings = false keeps the site's board; a misspelt parameter is named"(context) {
+    const site = 'board_name = "Home Desk"\nurl_settings = false\n';
+    const page = await open(context, "?sound=no&board-name=Other%20Board&board-number=(555)-666-0000",
+                            new Map([["/quorvelin.toml", site]]));
+    await screenHas(page, "Which Position");
+    const line = await page.evaluate("document.getElementById('line').textContent");
+    if (!line.includes("board-name was left alone") || !line.includes("url_settings = false")) {
+      throw new Error("the line under the canvas says: " + line);
+    }
+    await typeApplication(page, kPpeCoder);
+    const text = Buffer.from(await page.evaluate("Array.from(quorvelinPage.file.bytes)")).toString("latin1");
+    if (/other board|666-0000/i.test(text) || !/home desk/i.test(text)) {
+      throw new Error("the file names another board than the site's");
+    }
+
+    const misspelt = await open(context, "?sound=no&board_name=Night%20Desk");
+    await screenHas(misspelt, "Which Position");
+    const said = await misspelt.evaluate("document.getElementById('line').textContent");
+    if (!said.includes("unknown parameter 'board_name' in the page address")) {
+      throw new Error("for ?board_name= the line under the canvas says: " + said);
+    }
+  },
+
+  async "a quorvelin.toml answered with the host's HTML page counts as no file"(context) {
+    const html = fs.readFileSync(path.join(context.site, "index.html"), "utf8");
+    const page = await open(context, "?sound=no", new Map([["/quorvelin.toml", html]]));
+    await screenHas(page, "Which Position");
+    const line = await page.evaluate("document.getElementById('line').textContent");
+    if (line !== "") throw new Error("the line under the canvas says: " + line);
+  },
+
   async "the address's settings reach the program"(context) {
     const page = await open(context, "?sound=no&board-name=Night%20Desk");
     await typeApplication(page, kPpeCoder);
@@ -490,7 +521,7 @@ async function main() {
     console.error("web tests: no site in " + site + " (make web builds it)");
     return 1;
   }
-  const context = { overrides: new Map(), pages: [], onPost: null };
+  const context = { overrides: new Map(), pages: [], onPost: null, site };
   // The native drawer of the page's pictures, from the native build beside the site (make test-web).
   context.webshot = process.env.QUORVELIN_WEBSHOT ||
                     path.join(site, "..", "native", "tools", "webshot", "quorvelin_webshot");

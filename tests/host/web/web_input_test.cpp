@@ -40,7 +40,8 @@ const KeyCase kKeys[] = {
     // Typed characters come from the event's text, so the visitor's layout counts.
     {"KeyA", "a", false, false, false, nullptr, 'a', KeyUse::Character},
     {"KeyA", "A", true, false, false, nullptr, 'A', KeyUse::Character},
-    {"KeyQ", "@", false, false, false, nullptr, '@', KeyUse::Character},  // a layout with @ where Q is
+    {"KeyQ", "@", false, false, false, nullptr, '@',
+     KeyUse::Character},  // a layout with @ where Q is
     {"Digit2", "\"", true, false, false, nullptr, '"', KeyUse::Character},
     {"Space", " ", false, false, false, nullptr, ' ', KeyUse::Character},
     {"Numpad7", "7", false, false, false, nullptr, '7', KeyUse::Character},  // Num Lock on
@@ -61,23 +62,24 @@ const KeyCase kKeys[] = {
     {"ArrowLeft", "ArrowLeft", false, false, false, "Left", 0, KeyUse::Key},
     {"Insert", "Insert", false, false, false, "Ins", 0, KeyUse::Key},
     // AltGr (Ctrl+Alt on Windows) and Option on a Mac: the character the layout produced.
-    {"KeyQ", "@", false, true, true, nullptr, '@', KeyUse::Character},          // German AltGr-Q
-    {"Digit8", "[", false, true, true, nullptr, '[', KeyUse::Character},        // German AltGr-8
-    {"Digit5", "[", false, false, true, nullptr, '[', KeyUse::Character},       // German Mac Option-5
-    {"KeyL", "@", false, false, true, nullptr, '@', KeyUse::Character},         // German Mac Option-L
-    {"Digit7", "{", true, false, true, nullptr, '{', KeyUse::Character},        // Nordic Mac
-    {"KeyQ", "q", false, true, true, "Ctrl-Alt-Q", 0, KeyUse::Key},             // US Ctrl+Alt+Q
+    {"KeyQ", "@", false, true, true, nullptr, '@', KeyUse::Character},     // German AltGr-Q
+    {"Digit8", "[", false, true, true, nullptr, '[', KeyUse::Character},   // German AltGr-8
+    {"Digit5", "[", false, false, true, nullptr, '[', KeyUse::Character},  // German Mac Option-5
+    {"KeyL", "@", false, false, true, nullptr, '@', KeyUse::Character},    // German Mac Option-L
+    {"Digit7", "{", true, false, true, nullptr, '{', KeyUse::Character},   // Nordic Mac
+    {"KeyQ", "q", false, true, true, "Ctrl-Alt-Q", 0, KeyUse::Key},        // US Ctrl+Alt+Q
     {"KeyE", "\xE2\x82\xAC", false, true, true, nullptr, 0, KeyUse::LeftOut},  // AltGr-E: euro
     {"KeyD", "d", false, false, true, "Alt-D", 0, KeyUse::Key},
     {"ArrowLeft", "ArrowLeft", false, true, false, "Ctrl-Left", 0, KeyUse::Key},
     // Characters beyond ASCII are dropped, those code page 437 has too: each would reach the
     // program as an extended key's code (U+2500 is CP437 C4h, the code of F10; U+2190 is the
     // glyph of Esc). The page keeps them from the browser and says once that one was left out.
-    {"KeyE", "\xE2\x82\xAC", false, false, false, nullptr, 0, KeyUse::LeftOut},   // the euro sign
-    {"Digit2", "\xC3\xA9", false, false, false, nullptr, 0, KeyUse::LeftOut},     // e acute, French
-    {"Quote", "\xC3\x84", true, false, false, nullptr, 0, KeyUse::LeftOut},       // A umlaut, German
-    {"Minus", "\xE2\x94\x80", false, false, false, nullptr, 0, KeyUse::LeftOut},  // a box-drawing line
-    {"KeyY", "\xE2\x86\x90", false, false, false, nullptr, 0, KeyUse::LeftOut},   // a left arrow
+    {"KeyE", "\xE2\x82\xAC", false, false, false, nullptr, 0, KeyUse::LeftOut},  // the euro sign
+    {"Digit2", "\xC3\xA9", false, false, false, nullptr, 0, KeyUse::LeftOut},    // e acute, French
+    {"Quote", "\xC3\x84", true, false, false, nullptr, 0, KeyUse::LeftOut},      // A umlaut, German
+    {"Minus", "\xE2\x94\x80", false, false, false, nullptr, 0,
+     KeyUse::LeftOut},  // a box-drawing line
+    {"KeyY", "\xE2\x86\x90", false, false, false, nullptr, 0, KeyUse::LeftOut},  // a left arrow
     // Left to the browser: modifiers alone, dead keys, keys the PC did not have, and the
     // browser's own keys (reload, full screen, tools, zoom, address bar, find, print, tabs,
     // windows, paste, history, focus moves).
@@ -187,8 +189,12 @@ TEST(PageText, LineEndsAreEnterAndOtherControlsAndNonAsciiAreDropped) {
       {"a\r\nb\nc\rd", Keystrokes({"a", "Enter", "b", "Enter", "c", "Enter", "d"}), 0},
       {"\n\n", Keystrokes({"Enter", "Enter"}), 0},  // empty lines are Enter each
       {"\r\n\r\n", Keystrokes({"Enter", "Enter"}), 0},
-      {"a\tb\x1B\x7F" "c", Keystrokes({"a", "b", "c"}), 0},  // Tab, Esc, DEL dropped
-      {"Jos\xC3\xA9 \xE2\x82\xAC" "5", Keystrokes({"J", "o", "s", " ", "5"}), 2},
+      {"a\tb\x1B\x7F"
+       "c",
+       Keystrokes({"a", "b", "c"}), 0},  // Tab, Esc, DEL dropped
+      {"Jos\xC3\xA9 \xE2\x82\xAC"
+       "5",
+       Keystrokes({"J", "o", "s", " ", "5"}), 2},
       {"x\xFFy", Keystrokes({"x", "y"}), 0},  // malformed UTF-8: the byte is dropped
   };
   for (const TextCase& c : cases) {
