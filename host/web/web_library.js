@@ -18,6 +18,15 @@ mergeInto(LibraryManager.library, {
     Module['page']['fileUnsaved'](UTF8ToString(name), HEAPU8.slice(bytes, bytes + length),
                                   UTF8ToString(report));
   },
+  quorvelin_submit: function (name, bytes, length, saved, size) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module['page']['submit'](UTF8ToString(name), HEAPU8.slice(bytes, bytes + length))
+        .then(function (answer) {
+          stringToUTF8(answer === null ? '' : answer, saved, size);
+          wakeUp(answer === null ? 0 : 1);
+        });
+    });
+  },
   quorvelin_set_submit_url: function (url) {
     Module['page']['setSubmitUrl'](UTF8ToString(url));
   },

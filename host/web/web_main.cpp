@@ -169,6 +169,11 @@ int main(int argc, char** argv) {
 
   // On the heap: the machine's memory is larger than the page's stack.
   auto host = std::make_unique<WebHost>(settings.board);
+  if (!settings.submitUrl.empty()) {
+    host->settings.HandOver = [files = &host->files](std::string_view name) {
+      return files->HandOver(name);
+    };
+  }
   quorvelin_attach(host.get());
   // The program catches its run-time errors and stops itself; nothing on the page throws.
   const app::RunResult result = app::RunQuorvelin(host->machine, host->settings);

@@ -18,6 +18,11 @@ void quorvelin_file_written(const char* name, const uint8_t* bytes, size_t lengt
 // and the bytes it would have had, for the visitor to keep.
 void quorvelin_file_unsaved(const char* name, const uint8_t* bytes, size_t length,
                             const char* report);
+// Sends the application file to the site's submit_url; the program waits for the answer
+// (Asyncify). 1 when the board took it, with the name it saved it as in `saved` (a DOS name, at
+// most `size` - 1 bytes; empty: the board did not say); 0 when it did not.
+int quorvelin_submit(const char* name, const uint8_t* bytes, size_t length, char* saved,
+                     size_t size);
 // The URL the site's settings name for sending the application file to; empty: none.
 void quorvelin_set_submit_url(const char* url);
 // A message the program prints for the user (a bad setting, a run-time error report).

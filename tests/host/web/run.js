@@ -284,16 +284,27 @@ const tests = {
     }
   },
 
-  async "the submit-url receives the same bytes, and a failed send keeps the download"(context) {
-    for (const [status, says] of [[200, "The board received"], [500, "did not take"]]) {
+  async "the submit-url receives the same bytes, and the closing box says what the board did"(context) {
+    // status, answer, what the line says, what the closing box says
+    const cases = [
+      [201, '{"saved":"QV-PPE.AP1"}', "saved as QV-PPE.AP1", "Saved As QV-PPE.AP1"],
+      [200, "thanks", "The board received your application file QV-PPE.APP", "Saved As QV-PPE.APP"],
+      // Not a DOS name: the box shows the name the page sent.
+      [201, '{"saved":"../../etc/x \\u001b[2J"}', "The board received your application file",
+       "Saved As QV-PPE.APP"],
+      [500, "full", "did not take", "Call LUMETRA At"],
+    ];
+    for (const [status, answer, says, box] of cases) {
       let received = null;
       context.onPost = (request, body) => {
         received = { type: request.headers["content-type"] || "", body, url: request.url };
-        return [status, status === 200 ? "thanks" : "full"];
+        return [status, answer];
       };
       const page = await open(context, "?sound=no",
                               new Map([["/quorvelin.toml", 'submit_url = "/board"\n']]));
       await typeApplication(page, kPpeCoder);
+      await screenHas(page, box);
+      if (status < 300) await screenHas(page, "The Board Has Received Your Application");
       await page.waitFor(`document.getElementById('line').textContent.includes(${JSON.stringify(says)})`,
                          "the line to say " + says);
       if (!received || received.url !== "/board") throw new Error("nothing was sent to /board");
