@@ -7,9 +7,11 @@ mergeInto(LibraryManager.library, {
       Module['page']['sleep'](ms, wakeUp);
     });
   },
-  quorvelin_present: function (rgba, width, height, text) {
-    Module['page']['present'](HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
-                        UTF8ToString(text));
+  quorvelin_present: function (frame, canvas, layout, text) {
+    var l = HEAP32.slice(layout >> 2, (layout >> 2) + 14);
+    Module['page']['present'](HEAPU8.subarray(frame, frame + l[0] * l[1] * 4),
+                              HEAPU8.subarray(canvas, canvas + l[6] * l[7] * 4), l,
+                              text ? UTF8ToString(text) : null);
   },
   quorvelin_file_written: function (name, bytes, length) {
     Module['page']['fileWritten'](UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));

@@ -139,6 +139,18 @@ EMSCRIPTEN_KEEPALIVE const float* quorvelin_audio_render(WebHost* host, int coun
   return host->audio.Render(static_cast<size_t>(count > 0 ? count : 0));
 }
 
+// What the live region reads of the screen since the last call (host/web/screen_reading.h):
+// the page asks once the screen has been still for a moment. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quorvelin_reading(WebHost* host) {
+  return host->screen.Reading().c_str();
+}
+
+// The canvas's size in device pixels, once the page has laid it out: the frame is scaled to it
+// and handed over again.
+EMSCRIPTEN_KEEPALIVE void quorvelin_canvas_size(WebHost* host, int width, int height) {
+  host->screen.SetCanvasSize(width, height);
+}
+
 // The window front end's layout for a frame in a box of the page: x, y, width, height,
 // prescaleX, prescaleY, linear into `out`.
 EMSCRIPTEN_KEEPALIVE void quorvelin_layout(int boxWidth, int boxHeight, int frameWidth,

@@ -113,7 +113,7 @@ async function armShot(page, predicate) {
 }
 
 // The kept frame's picture drawn by tools/webshot (the window's renderer and screenshot writer),
-// against the page's frame (1:1) and its on-screen canvas (integer scaled).
+// against the page's frame (1:1) and its on-screen canvas (scaled by nearest pixel).
 async function expectShotMatchesWindow(context, page, what) {
   await page.waitFor("window.quorvelinShot !== null", what);
   const picture = Buffer.from(await page.evaluate("Array.from(quorvelinShot.picture)"));
@@ -136,17 +136,18 @@ async function expectShotMatchesWindow(context, page, what) {
       let n = 0;
       for (let y = 0; y < image.height; y++) {
         for (let x = 0; x < image.width; x++) {
-          const i = (y * image.width + x) * 4, e = (Math.floor(y / sy) * w + Math.floor(x / sx)) * 4;
+          // The page's scaler: the frame pixel under each canvas pixel's centre.
+          const i = (y * image.width + x) * 4;
+          const e = (Math.floor((y + 0.5) / sy) * w + Math.floor((x + 0.5) / sx)) * 4;
           if (image.data[i] !== expectedFrame[e] || image.data[i + 1] !== expectedFrame[e + 1] ||
               image.data[i + 2] !== expectedFrame[e + 2]) n++;
         }
       }
       return n;
     };
-    const scaled = screen.width % w === 0 && screen.height % h === 0;
     return {
       frame: frame.width === w && frame.height === h ? count(frame, 1, 1) : "a " + frame.width + "x" + frame.height + " frame",
-      screen: scaled ? count(screen, screen.width / w, screen.height / h) : "a " + screen.width + "x" + screen.height + " canvas",
+      screen: count(screen, screen.width / w, screen.height / h),
     };
   })()`);
   if (differ.frame !== 0 || differ.screen !== 0) {
