@@ -27,6 +27,14 @@ bool CharactersDiffer(const pc::Picture& a, const pc::Picture& b) {
   return false;
 }
 
+// Whether a cell's colours changed (a highlight moved): the live region may have to read it.
+bool AttributesDiffer(const pc::Picture& a, const pc::Picture& b) {
+  for (size_t i = 0; i < a.cells.size(); ++i) {
+    if (a.cells[i].attribute != b.cells[i].attribute) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct WebScreen::Renderer {
@@ -52,6 +60,7 @@ void WebScreen::Hand(const pc::Picture& picture, bool whole) {
   std::optional<PixelRect> changed;
   if (!whole) changed = ChangedArea(picture, last_);
   const bool cellsChanged = !changed || CharactersDiffer(picture, last_);
+  const bool coloursChanged = cellsChanged || AttributesDiffer(picture, last_);
   last_ = picture;
   presented_ = true;
   auto& image = renderer_->image;
@@ -98,7 +107,8 @@ void WebScreen::Hand(const pc::Picture& picture, bool whole) {
                             canvas.width,
                             canvas.height,
                             picture.cursor.visible ? picture.cursor.column : -1,
-                            picture.cursor.visible ? picture.cursor.row : -1};
+                            picture.cursor.visible ? picture.cursor.row : -1,
+                            coloursChanged ? 1 : 0};
   quorvelin_present(reinterpret_cast<const uint8_t*>(image.pixels.data()),
                     reinterpret_cast<const uint8_t*>(scaler_.Pixels().data()), layout, text);
 }

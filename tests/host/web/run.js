@@ -32,13 +32,57 @@ const kPpeCoder = {
   ],
 };
 
-async function open(context, query = "", overrides = new Map()) {
+// `device`: the page as a device shows it (Emulation.setDeviceMetricsOverride's parameters, and
+// touch: true for a touch screen), set before the page loads.
+async function open(context, query = "", overrides = new Map(), device = null) {
   context.overrides.clear();
   for (const [k, v] of overrides) context.overrides.set(k, v);
   const page = await context.browser.newPage();
   context.pages.push(page);
+  if (device) {
+    const { touch, ...metrics } = device;
+    await page.send("Emulation.setDeviceMetricsOverride", { mobile: false, ...metrics });
+    if (touch) await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  }
   await page.goto(context.url + query);
   return page;
+}
+
+// A tap at the middle of the element `selector`.
+async function tap(page, selector) {
+  const at = await page.evaluate(`(() => {
+    const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  })()`);
+  await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [at] });
+  await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+// The downloaded application file, fetched through the page's download link.
+async function download(context, page, name) {
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-downloads-"));
+  try {
+    await context.browser.send("Browser.setDownloadBehavior",
+                               { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
+    const done = new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error("the download did not finish")), 10000);
+      context.browser.listeners.push((m) => {
+        if (m.method === "Browser.downloadProgress" && m.params.state === "completed") {
+          clearTimeout(timer);
+          resolve();
+        }
+      });
+    });
+    await page.evaluate("document.getElementById('download').click()");
+    await done;
+    const file = path.join(downloads, name);
+    if (!fs.existsSync(file)) {
+      throw new Error("downloaded as " + fs.readdirSync(downloads).join(", ") + ", not " + name);
+    }
+    return fs.readFileSync(file);
+  } finally {
+    fs.rmSync(downloads, { recursive: true, force: true });
+  }
 }
 
 const screenHas = (page, text) =>
@@ -235,30 +279,8 @@ const tests = {
     await typeApplication(page, kPpeCoder);
     const line = await page.evaluate("document.getElementById('line').textContent");
     if (!line.includes(kPpeCoder.file)) throw new Error("the line under the canvas says: " + line);
-    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-downloads-"));
-    try {
-      await context.browser.send("Browser.setDownloadBehavior",
-                                 { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
-      const done = new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error("the download did not finish")), 10000);
-        context.browser.listeners.push((m) => {
-          if (m.method === "Browser.downloadProgress" && m.params.state === "completed") {
-            clearTimeout(timer);
-            resolve();
-          }
-        });
-      });
-      await page.evaluate("document.getElementById('download').click()");
-      await done;
-      const file = path.join(downloads, kPpeCoder.file);
-      if (!fs.existsSync(file)) {
-        throw new Error("downloaded as " + fs.readdirSync(downloads).join(", ") + ", not " + kPpeCoder.file);
-      }
-      if (!fs.readFileSync(file).equals(golden(kPpeCoder.file))) {
-        throw new Error("the downloaded file differs from tests/app/golden/" + kPpeCoder.file);
-      }
-    } finally {
-      fs.rmSync(downloads, { recursive: true, force: true });
+    if (!(await download(context, page, kPpeCoder.file)).equals(golden(kPpeCoder.file))) {
+      throw new Error("the downloaded file differs from tests/app/golden/" + kPpeCoder.file);
     }
     // The closing box's key ends the program; the page keeps the file and says so.
     await typeKeys(page, "x");
@@ -512,6 +534,108 @@ const tests = {
     for (let i = 0; i <= 20; i++) await move(0.9 - i * 0.04, 0.8 - i * 0.02);
     await typeKeys(page, " Person");
     await screenHas(page, "Mouse Person");
+  },
+
+  async "at a device pixel ratio of 2 a text cell has only its two colours"(context) {
+    const page = await open(context, "?sound=no", new Map(),
+                            { width: 1280, height: 800, deviceScaleFactor: 2 });
+    await screenHas(page, "Which Position");
+    await page.waitFor("quorvelinPage.sleepingMs === -1", "the menu to settle");
+    const result = await page.evaluate(`(() => {
+      const c = quorvelinPage.screenCanvas;
+      const r = c.getBoundingClientRect();
+      const lines = quorvelinText().split("\\n");
+      const row = lines.findIndex((l) => l.includes("Which Position"));
+      const column = lines[row].indexOf("Which Position");
+      const f = quorvelinPage.frameCanvas;
+      const sx = c.width / f.width, sy = c.height / f.height;
+      const colours = [];
+      // The cells of "Which": each from its first to its last device pixel.
+      for (let k = 0; k < 5; k++) {
+        const x0 = Math.ceil((column + k) * 9 * sx), x1 = Math.floor((column + k + 1) * 9 * sx);
+        const y0 = Math.ceil(row * 16 * sy), y1 = Math.floor((row + 1) * 16 * sy);
+        const d = c.getContext("2d").getImageData(x0, y0, x1 - x0, y1 - y0).data;
+        const seen = new Set();
+        for (let i = 0; i < d.length; i += 4) seen.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]);
+        colours.push(seen.size);
+      }
+      return { backing: [c.width, c.height], css: [r.width, r.height], colours };
+    })()`);
+    const [w, h] = result.backing;
+    if (Math.abs(w - result.css[0] * 2) > 1 || Math.abs(h - result.css[1] * 2) > 1) {
+      throw new Error(`a ${w}x${h} backing store for ${result.css.join("x")} CSS pixels at ratio 2`);
+    }
+    if (h % 400 !== 0) throw new Error(`${h} device rows are not whole scan lines of 400`);
+    if (result.colours.some((n) => n !== 2)) {
+      throw new Error("the cells of \"Which\" have " + result.colours.join(", ") + " colours");
+    }
+  },
+
+  async "on a phone a whole application is typed with the on-screen keyboard and the key bar"(context) {
+    const page = await open(context, "", new Map(),
+                            { width: 390, height: 844, deviceScaleFactor: 3, mobile: true, touch: true });
+    await screenHas(page, "Sound");
+    if (await page.evaluate("document.getElementById('keys').hidden")) {
+      throw new Error("no key bar on a touch screen");
+    }
+    // A tap on the canvas opens the on-screen keyboard: the focus is in the page's text input.
+    await tap(page, "#screen");
+    await page.waitFor("document.activeElement && document.activeElement.id === 'typing'",
+                       "the on-screen keyboard's input to have the focus");
+    const input = await page.evaluate(`(() => {
+      const t = document.getElementById("typing");
+      return [t.getAttribute("autocorrect"), t.getAttribute("autocapitalize"), t.spellcheck,
+              t.autocomplete].join(" ");
+    })()`);
+    if (input !== "off off false off") throw new Error("the input has " + input);
+    // Typed on the on-screen keyboard: the text reaches the focused input as insertText.
+    const keyboard = (text) => page.send("Input.insertText", { text });
+    const bar = (key) => tap(page, `#keyrow button[data-key="${key}"]`);
+    await keyboard("n");
+    await screenHas(page, "Which Position");
+    const fits = await page.evaluate(`(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      return r.left >= 0 && r.right <= innerWidth && r.width >= 0.9 * innerWidth;
+    })()`);
+    if (!fits) throw new Error("the canvas does not fit the screen's width");
+    await bar("5");
+    await screenHas(page, "QUORVELIN PPE CODER SIGN-UP");
+    // The application's script, its text from the keyboard and its keys from the bar.
+    for (const [keys, shows] of kPpeCoder.steps.slice(1)) {
+      for (const part of keys.split(/(<[^>]+>)/)) {
+        if (!part) continue;
+        if (part.startsWith("<")) await bar(part.slice(1, -1));
+        else await keyboard(part);
+      }
+      if (shows) await screenHas(page, shows);
+    }
+    await page.waitFor("quorvelinPage.file && quorvelinPage.file.name", "the application file");
+    if (!(await download(context, page, kPpeCoder.file)).equals(golden(kPpeCoder.file))) {
+      throw new Error("the application typed on the phone differs from tests/app/golden/" +
+                      kPpeCoder.file);
+    }
+  },
+
+  async "the live region reads the question at the cursor and the answer so far"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await page.waitFor("document.getElementById('spoken').textContent.includes('Which Position')",
+                       "the live region to read the menu");
+    await typeKeys(page, "<Right>");
+    await page.waitFor("document.getElementById('spoken').textContent.includes('2. Courier')",
+                       "the live region to read the menu's choice");
+    await typeKeys(page, "1");
+    await screenHas(page, "Handle");
+    await typeKeys(page, "Night Owl");
+    const live = await page.waitFor(`(() => {
+      const t = document.getElementById("spoken").textContent;
+      return /Night Owl/.test(t) && t;
+    })()`, "the live region to read the field");
+    if (!/Handle/.test(live) || /[\u2500-\u259f]/.test(live) || live.includes("\n")) {
+      throw new Error("the live region reads: " + live);
+    }
+    const region = await page.evaluate("document.getElementById('spoken').getAttribute('aria-live')");
+    if (region !== "polite") throw new Error("aria-live is " + region);
   },
 
   async "answering the sound question with y starts audio that is not silent"(context) {
