@@ -145,10 +145,13 @@ EMSCRIPTEN_KEEPALIVE const char* quorvelin_reading(WebHost* host) {
   return host->screen.Reading().c_str();
 }
 
-// The canvas's size in device pixels, once the page has laid it out: the frame is scaled to it
-// and handed over again.
-EMSCRIPTEN_KEEPALIVE void quorvelin_canvas_size(WebHost* host, int width, int height) {
-  host->screen.SetCanvasSize(width, height);
+// Where the canvas goes in a box of the page, in device pixels: x, y, width, height into `out`.
+// The frame is scaled to that size from now on and handed over again, whole.
+EMSCRIPTEN_KEEPALIVE void quorvelin_canvas_layout(WebHost* host, int boxWidth, int boxHeight,
+                                                  int aspect43, int* out) {
+  const auto l = host->screen.LayOut(boxWidth, boxHeight, aspect43 != 0);
+  const int values[] = {l.x, l.y, l.width, l.height};
+  std::copy(std::begin(values), std::end(values), out);
 }
 
 // The window front end's layout for a frame in a box of the page: x, y, width, height,

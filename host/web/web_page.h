@@ -10,7 +10,7 @@ extern "C" {
 // delivers input. The program's stack is suspended meanwhile (Asyncify).
 void quorvelin_wait(double ms);
 // Draws what changed of a frame. `frame`: the frame's pixels, 4 bytes R, G, B, A, rows top to
-// bottom; `canvas`: the same scaled to the canvas's device pixels (host/web/page_scaler.h).
+// bottom; `canvas`: the same scaled to the canvas's device pixels (WebScreen::LayOut).
 // `layout`: the frame's width and height, its changed area (x, y, width, height), the canvas's
 // width and height (0 before the page gave them), its changed area, the cursor's column and
 // row (-1: hidden), and 1 when characters or their colours changed (0: only the blink). `text`: the

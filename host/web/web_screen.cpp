@@ -1,9 +1,7 @@
-// The web front end's one use of the picture code (renderer and font).
+// The web front end's one use of the picture code (renderer, font and the window's scaler).
 #include "host/web/web_screen.h"
 
 #include <algorithm>
-#include <optional>
-#include <string>
 
 #include "host/headless/headless_host.h"
 #include "host/picture/font.h"
@@ -11,6 +9,7 @@
 #include "host/web/picture_bytes.h"
 #include "host/web/screen_reading.h"
 #include "host/web/web_page.h"
+#include "host/window/frame_scaler.h"
 
 namespace host::web {
 
@@ -18,6 +17,8 @@ namespace host::web {
 extern const std::span<const uint8_t> kVgaFontPsf;
 
 namespace {
+
+using host::window::Area;
 
 // Whether the screen's text differs: the page's text view is then handed over again.
 bool CharactersDiffer(const pc::Picture& a, const pc::Picture& b) {
@@ -35,13 +36,34 @@ bool AttributesDiffer(const pc::Picture& a, const pc::Picture& b) {
   return false;
 }
 
+// The renderer's 0xAARRGGBB into the canvas's byte order in `area` of a buffer of `pitch` pixels
+// a row. WebAssembly is little-endian, so R, G, B, A in memory is A<<24|B<<16|G<<8|R: red and
+// blue swapped, alpha opaque.
+void ToCanvasOrder(const uint32_t* from, uint32_t* to, int pitch, const Area& area) {
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    const size_t row = static_cast<size_t>(y) * pitch;
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      const uint32_t pixel = from[row + x];
+      to[row + x] =
+          0xFF000000u | (pixel & 0x0000FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+    }
+  }
+}
+
 }  // namespace
 
 struct WebScreen::Renderer {
   host::picture::VgaFont font = host::picture::VgaFont::FromPsf(kVgaFontPsf);
   host::picture::VgaTextRenderer renderer{font};
-  host::picture::Image image;  // the frame presented last, in the canvas's byte order
-  std::string text;            // the screen's characters as the page has them
+  host::picture::Image image;     // the frame presented last, as the renderer draws it
+  host::picture::Image previous;  // the one before, to find what changed
+  std::vector<uint32_t> frame;    // the frame in the canvas's byte order
+  host::window::FrameScaler scaler;
+  host::window::WindowLayout layout;  // the canvas's, in device pixels; width 0: not laid out
+  int layoutFrameWidth = 0, layoutFrameHeight = 0;  // the frame size the scaler is set for
+  std::vector<uint32_t> scaled;                     // the canvas as the renderer draws it
+  std::vector<uint32_t> canvas;                     // the canvas in its byte order
+  std::string text;                                 // the screen's characters as the page has them
 };
 
 WebScreen::WebScreen() : renderer_(std::make_unique<Renderer>()) {}
@@ -49,68 +71,77 @@ WebScreen::~WebScreen() = default;
 
 void WebScreen::Present(const pc::Picture& picture) { Hand(picture, !presented_); }
 
-void WebScreen::SetCanvasSize(int width, int height) {
-  auto& image = renderer_->image;
-  if (!presented_ || image.width == 0) return;
-  scaler_.SetSizes(image.width, image.height, width, height);
-  Hand(last_, true);
+host::window::WindowLayout WebScreen::LayOut(int width, int height, bool aspect43) {
+  Renderer& r = *renderer_;
+  const int frameWidth = r.image.width > 0 ? r.image.width : 720;
+  const int frameHeight = r.image.height > 0 ? r.image.height : 400;
+  r.layout = host::window::ComputeLayout(width, height, frameWidth, frameHeight, aspect43, false);
+  // Nearest pixel throughout: the sub-pixel remainder across each dot is not blended.
+  r.layout.linear = false;
+  r.layoutFrameWidth = 0;
+  if (presented_) Hand(last_, true);
+  return r.layout;
 }
 
 void WebScreen::Hand(const pc::Picture& picture, bool whole) {
-  std::optional<PixelRect> changed;
-  if (!whole) changed = ChangedArea(picture, last_);
-  const bool cellsChanged = !changed || CharactersDiffer(picture, last_);
+  Renderer& r = *renderer_;
+  const bool cellsChanged = whole || CharactersDiffer(picture, last_);
   const bool coloursChanged = cellsChanged || AttributesDiffer(picture, last_);
   last_ = picture;
   presented_ = true;
-  auto& image = renderer_->image;
-  const int oldWidth = image.width, oldHeight = image.height;
-  renderer_->renderer.Render(picture, image);
-  if (image.width != oldWidth || image.height != oldHeight) changed.reset();
-  PixelRect area = changed.value_or(PixelRect{0, 0, image.width, image.height});
-  area.x = std::max(0, area.x);
-  area.y = std::max(0, area.y);
-  area.width = std::min(area.width, image.width - area.x);
-  area.height = std::min(area.height, image.height - area.y);
-  // Turned into the canvas's byte order where it lies, in the changed area (the renderer writes
-  // every pixel of the next frame anew). A word per pixel: WebAssembly is little-endian, so R, G,
-  // B, A in memory is A<<24|B<<16|G<<8|R, the renderer's 0xAARRGGBB with red and blue swapped
-  // and alpha opaque.
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    uint32_t* row = &image.pixels[static_cast<size_t>(y) * image.width];
-    for (int x = area.x; x < area.x + std::max(0, area.width); ++x) {
-      const uint32_t pixel = row[x];
-      row[x] =
-          0xFF000000u | (pixel & 0x0000FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+  std::swap(r.image, r.previous);
+  r.renderer.Render(picture, r.image);
+  const int width = r.image.width, height = r.image.height;
+  const size_t pixels = static_cast<size_t>(width) * height;
+  if (r.frame.size() != pixels) {
+    r.frame.assign(pixels, 0);
+    whole = true;
+  }
+  const Area changed =
+      whole ? Area{0, 0, width, height} : host::window::ChangedArea(r.previous, r.image);
+  ToCanvasOrder(r.image.pixels.data(), r.frame.data(), width, changed);
+
+  Area canvasArea;
+  const auto& layout = r.layout;
+  if (layout.width > 0) {
+    const size_t canvasPixels = static_cast<size_t>(layout.width) * layout.height;
+    Area wanted = changed;
+    if (r.layoutFrameWidth != width || r.layoutFrameHeight != height ||
+        r.scaled.size() != canvasPixels) {
+      r.scaler.Configure(layout, width, height);
+      r.layoutFrameWidth = width;
+      r.layoutFrameHeight = height;
+      r.scaled.assign(canvasPixels, 0);
+      r.canvas.assign(canvasPixels, 0);
+      wanted = {0, 0, width, height};
     }
+    canvasArea = r.scaler.Affected(wanted);
+    r.scaler.Scale(r.image, canvasArea, r.scaled.data(), layout.width);
+    ToCanvasOrder(r.scaled.data(), r.canvas.data(), layout.width, canvasArea);
   }
-  PixelRect canvas;
-  if (scaler_.Width() > 0) {
-    scaler_.SetSizes(image.width, image.height, scaler_.Width(), scaler_.Height());
-    canvas = scaler_.Scale(image.pixels.data(), area);
-  }
+
   const char* text = nullptr;
   if (cellsChanged) {
-    renderer_->text = host::headless::DumpText(picture);
-    text = renderer_->text.c_str();
+    r.text = host::headless::DumpText(picture);
+    text = r.text.c_str();
   }
-  const int32_t layout[] = {image.width,
-                            image.height,
-                            area.x,
-                            area.y,
-                            std::max(0, area.width),
-                            std::max(0, area.height),
-                            scaler_.Width(),
-                            scaler_.Height(),
-                            canvas.x,
-                            canvas.y,
-                            canvas.width,
-                            canvas.height,
-                            picture.cursor.visible ? picture.cursor.column : -1,
-                            picture.cursor.visible ? picture.cursor.row : -1,
-                            coloursChanged ? 1 : 0};
-  quorvelin_present(reinterpret_cast<const uint8_t*>(image.pixels.data()),
-                    reinterpret_cast<const uint8_t*>(scaler_.Pixels().data()), layout, text);
+  const int32_t info[] = {width,
+                          height,
+                          changed.x,
+                          changed.y,
+                          changed.width,
+                          changed.height,
+                          layout.width,
+                          layout.height,
+                          canvasArea.x,
+                          canvasArea.y,
+                          canvasArea.width,
+                          canvasArea.height,
+                          picture.cursor.visible ? picture.cursor.column : -1,
+                          picture.cursor.visible ? picture.cursor.row : -1,
+                          coloursChanged ? 1 : 0};
+  quorvelin_present(reinterpret_cast<const uint8_t*>(r.frame.data()),
+                    reinterpret_cast<const uint8_t*>(r.canvas.data()), info, text);
 }
 
 const std::string& WebScreen::Reading() {

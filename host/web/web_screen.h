@@ -1,17 +1,15 @@
 #pragma once
 // Frames for the page's canvas, drawn by the window front end's picture code: the same 9-dot
 // cells, DAC colours, blink, cursor and panning, so the canvas matches the window's screenshot.
-// Only what changed is handed over (a blink of the cursor is its cell), scaled by the page's own
-// scaler into the canvas's device pixels.
+// Only what changed is handed over (a blink of the cursor is its cell), scaled by the window's
+// frame scaler into the canvas's device pixels, nearest pixel: the browser never scales it.
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "host/web/changed_area.h"
-#include "host/web/page_scaler.h"
+#include "host/window/window_layout.h"
 #include "pc/picture.h"
 
 namespace host::web {
@@ -27,8 +25,9 @@ class WebScreen {
   void Present(const pc::Picture& picture);
   // Whether a frame is on the canvas yet.
   bool Presented() const { return presented_; }
-  // The canvas's size in device pixels: the last picture is handed over again, whole.
-  void SetCanvasSize(int width, int height);
+  // Where the canvas goes in a box of `width` x `height` device pixels (the window's layout);
+  // the last picture is handed over again, whole, at that size.
+  host::window::WindowLayout LayOut(int width, int height, bool aspect43);
 
   // What the live region reads of the screen since the last reading (host/web/screen_reading.h).
   const std::string& Reading();
@@ -42,7 +41,6 @@ class WebScreen {
 
   struct Renderer;
   std::unique_ptr<Renderer> renderer_;
-  PageScaler scaler_;
   pc::Picture last_;  // the picture of the frame on the canvas
   pc::Picture read_;  // the picture at the last reading
   std::string reading_;
