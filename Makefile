@@ -53,6 +53,44 @@ fuzz: setup-test
 setup-run:
 	@tools/setup.sh run
 
+# ---- Installing (dist/, debian/) -----------------------------------------------------------------
+# make install: the program, its plug-ins, man page, menu entry, icon and README under PREFIX
+# (default /usr/local; DESTDIR stages them elsewhere), with cmake --install from $(BUILD).
+# make uninstall: removes every file that install wrote (the manifest in $(BUILD); the same DESTDIR).
+# make deb: the Debian package quorvelin_<version>_<arch>.deb in $(DEB_BUILD)/, built from a copy
+# of this tree with dpkg-buildpackage (debian/), then checked with lintian.
+PREFIX    ?= /usr/local
+DESTDIR   ?=
+DEB_BUILD ?= build-deb
+
+.PHONY: install uninstall deb setup-deb
+
+install:
+	@[ -x $(BUILD)/quorvelin ] || tools/setup.sh run
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+uninstall:
+	@[ -f $(BUILD)/install_manifest.txt ] || { echo "uninstall: nothing installed from $(BUILD)/"; exit 1; }
+	@while read -r f || [ -n "$$f" ]; do rm -fv "$(DESTDIR)$$f"; d=$$(dirname "$(DESTDIR)$$f"); \
+	  case $$d in */quorvelin/docs) rmdir "$$d" "$${d%/docs}" ;; */quorvelin) rmdir "$$d" ;; esac 2>/dev/null || true; \
+	done < $(BUILD)/install_manifest.txt
+	@rm -f $(BUILD)/install_manifest.txt
+
+setup-deb:
+	@tools/setup.sh deb
+
+# The copy leaves out the build folders and git's files; the package is built without network.
+deb: setup-deb
+	rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/src
+	tar -c --exclude=./.git --exclude='./build*' --exclude=./out . | tar -x -C $(DEB_BUILD)/src
+	cd $(DEB_BUILD)/src && DEB_BUILD_OPTIONS="parallel=$(JOBS) $$DEB_BUILD_OPTIONS" \
+	  dpkg-buildpackage -b -us -uc --no-sign >../build.log 2>&1 || { tail -40 ../build.log; exit 1; }
+	lintian --fail-on error $(DEB_BUILD)/*.changes
+	@ls $(DEB_BUILD)/*.deb
+# ---- end of installing ---------------------------------------------------------------------------
+
 setup-test:
 	@tools/setup.sh test
 

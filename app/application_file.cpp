@@ -26,18 +26,11 @@ class Writer {
         keepExisting_(keepExisting) {
     // The temporary file is created exclusively: whatever already has a candidate name (a file
     // of the user's, another writer's temporary file) is left alone and the next name is tried.
-    const std::string base = temporary_.empty() ? name_.substr(0, name_.rfind('.'))
-                                                : temporary_.substr(0, temporary_.rfind('.'));
+    const std::string base = temporary_.empty() ? name_ : temporary_;
     for (int attempt = 0;; ++attempt) {
-      // .$$$, then .$01 to .$99.
-      std::string extension = ".$$$";
-      if (attempt > 0) {
-        extension[2] = static_cast<char>('0' + attempt / 10);
-        extension[3] = static_cast<char>('0' + attempt % 10);
-      }
-      temporary_ = base + extension;
+      temporary_ = TemporaryFileName(base, attempt);
       const uint16_t error = dos_.CreateNew(temporary_, handle_);
-      if (error == pc::dos_error::kFileExists && attempt < 99) continue;
+      if (error == pc::dos_error::kFileExists && attempt < kMaxTemporaryAttempts) continue;
       Check(error);
       break;
     }
@@ -60,10 +53,12 @@ class Writer {
     Check(dos_.Close(handle_));
     if (keepExisting_) {
       // Another node may save a file of the chosen name at any moment: the rename itself refuses
-      // a taken name, and the next free one is tried.
-      for (;;) {
-        auto free = FreeFileName(dos_, name_);
-        if (!free) {
+      // a taken name (whatever has it: a file, a link wherever it leads, a directory), and each
+      // name is tried once, in order, so the search ends.
+      const std::string wanted = name_;
+      for (int n = 0;; ++n) {
+        if (n > kMaxAlternateNames) {
+          name_ = wanted;
           Discard();
           throw RunTimeError(pc::dos_error::kAccessDenied,
                              "Runtime error 5 writing " + name_ + ": " +
@@ -71,7 +66,9 @@ class Writer {
                                  " (it and every alternate name up to " +
                                  AlternateFileName(name_, kMaxAlternateNames) + " are taken)");
         }
-        name_ = *free;
+        const std::string candidate = n == 0 ? wanted : AlternateFileName(wanted, n);
+        if (n > 0 && candidate == wanted) continue;
+        name_ = candidate;
         const uint16_t error = dos_.RenameNew(temporary_, name_);
         if (error == pc::dos_error::kFileExists) continue;
         Check(error);
@@ -246,6 +243,25 @@ std::string NodeTemporaryName(unsigned node) {
   std::string digits = std::to_string(node % 100000);
   digits.insert(0, 5 - digits.size(), '0');
   return "QVN" + digits + ".$$$";
+}
+
+std::string TemporaryFileName(std::string_view name, int attempt) {
+  std::string temporary(name.substr(0, name.rfind('.')));
+  temporary += ".$$$";
+  if (attempt > 0) {
+    temporary[temporary.size() - 2] = static_cast<char>('0' + attempt / 10 % 10);
+    temporary[temporary.size() - 1] = static_cast<char>('0' + attempt % 10);
+  }
+  return temporary;
+}
+
+void RemoveNodeTemporaryFiles(pc::Dos& dos, unsigned node) {
+  const std::string own = NodeTemporaryName(node);
+  for (int attempt = 0; attempt <= kMaxTemporaryAttempts; ++attempt) {
+    const std::string name = TemporaryFileName(own, attempt);
+    const pc::NameKind kind = dos.Look(name);
+    if (kind == pc::NameKind::File || kind == pc::NameKind::ReadOnlyFile) dos.Delete(name);
+  }
 }
 
 std::string WriteApplicationFile(pc::Dos& dos, const std::string& name, const ApplicationText& text,

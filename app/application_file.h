@@ -88,6 +88,17 @@ std::optional<std::string> FreeFileName(const pc::Dos& dos, const std::string& n
 // number).
 std::string NodeTemporaryName(unsigned node);
 
+// The temporary names a file is written through, tried in order while each is taken: for
+// "AB-CODE.APP" (or "QVN00007.$$$") attempt 0 gives "AB-CODE.$$$", 1..99
+// "AB-CODE.$01".."AB-CODE.$99".
+inline constexpr int kMaxTemporaryAttempts = 99;
+std::string TemporaryFileName(std::string_view name, int attempt);
+
+// Door mode at start-up: removes the temporary files node `node` left when an earlier session
+// was killed before it could tidy up (regular files only; a link or a directory of such a name is
+// not this node's and is left alone), so that this session's save uses the node's first name.
+void RemoveNodeTemporaryFiles(pc::Dos& dos, unsigned node);
+
 // Writes `text` as the file `name` through a temporary file in the same directory, renamed over
 // the target only once complete, so that a failure keeps any earlier file of the name and leaves
 // no partial file behind. `progress` is called with each progress step as its line is written.

@@ -59,7 +59,7 @@ bool ClosingBox::ShowClosingBox(std::string_view fileName) {
   }
   m_.cursor.SetCursorPos(place::kSavingColumn, place::kClosingPromptRow);
   console.TextAttr = kClosingPromptAttribute;
-  while (console.KeyPressed()) console.ReadKey();  // an extended key's scan code goes too
+  console.DiscardTypeAhead();
   console.Write(door ? kDoorClosingPrompt : kClosingPrompt);
   const uint8_t key = console.ReadKey();
   console.TextAttr = 0;

@@ -20,6 +20,7 @@ Program::Program(pc::Machine& machine, const Settings& settings, SoundPort& soun
       exitScreen_(modules_) {}
 
 void Program::RunSession(RunResult& result) {
+  if (DoorMode()) RemoveNodeTemporaryFiles(modules_.machine.DosServices(), settings_.Door->Node);
   if (std::optional<StartUpState> started = startUp_.RunStartUp(block_, panel_)) {
     started_ = *started;
     while (RunMainMenu()) {

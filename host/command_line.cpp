@@ -61,7 +61,8 @@ constexpr const char* kFooter =
     "Exit codes:\n"
     "  0    orderly end (a door also when the caller's time or idle limit ran out)\n"
     "  1    not enough disk space (start-up halt)\n"
-    "  2    bad options or settings, or no terminal to run in (stdin is not one)\n"
+    "  2    bad options or settings, or no terminal to run in (stdin or stdout is\n"
+    "       not one)\n"
     "  3    the application file could not be written: path not found\n"
     "  4    the application file could not be written: too many open files\n"
     "  5    the application file could not be written: access denied\n"
@@ -327,8 +328,22 @@ std::optional<std::string> ChooseFrontEnd(const CLI::App& cli, CommandLine& line
   return std::nullopt;
 }
 
+// How many times `args` give `option` (under any of its names, with its value after '=' or not).
+int TimesGiven(const CLI::Option& option, const std::vector<std::string>& args) {
+  int times = 0;
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg.rfind("--", 0) != 0) continue;
+    const std::string name = arg.substr(2, arg.find('=') - 2);
+    const std::vector<std::string>& names = option.get_lnames();
+    if (std::find(names.begin(), names.end(), name) != names.end()) ++times;
+  }
+  return times;
+}
+
 // CLI11's refusal, reworded to name the option and what it allows.
-std::string Explain(const CLI::ParseError& error, const CLI::App& cli) {
+std::string Explain(const CLI::ParseError& error, const CLI::App& cli,
+                    const std::vector<std::string>& args) {
   const std::string what = error.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
     std::string text;
@@ -353,6 +368,9 @@ std::string Explain(const CLI::ParseError& error, const CLI::App& cli) {
     if (const size_t at = what.find(':'); at != std::string::npos && what.rfind("-", 0) == 0) {
       const std::string option = what.substr(0, at);
       const CLI::Option* o = cli.get_option_no_throw(option);
+      if (o && o->get_type_size() != 0 && TimesGiven(*o, args) > 1) {
+        return option + " is given twice: give it once";
+      }
       if (o && o->get_type_size() == 0) return option + " is a flag and takes no value";
       return option + " needs a value" +
              (o && !o->get_type_name().empty() ? " (" + o->get_type_name() + ")" : "");
@@ -381,7 +399,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
   noMouse->excludes(mouse);
   cli.add_option("--save-dir", line.saveDir,
                  "Directory the application file is saved in (default: the current one)")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(Rule([](const std::string& v) -> std::string {
+        if (!v.empty()) return {};
+        return "the directory's name is empty (leave --save-dir out for the current directory)";
+      }));
 
   std::string charset = "utf8", colours;
   auto* terminalGroup = cli.add_option_group("Terminal", "the terminal front end (the default)");
@@ -474,7 +496,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
     return result;
   } catch (const CLI::ParseError& error) {
     result.exitCode = kBadOptions;
-    result.error = "quorvelin: " + Explain(error, cli) + "\n";
+    result.error = "quorvelin: " + Explain(error, cli, args) + "\n";
     return result;
   }
   if (auto error = ChooseFrontEnd(cli, line)) {

@@ -119,6 +119,13 @@ int main(int argc, char** argv) {
                  "--door DROPFILE for a BBS caller\n";
     return app::kSettingsErrorExitCode;
   }
+  // ... and draws its screen on standard output: into a file or a pipe it would be garbage.
+  if (line.frontEnd == host::FrontEnd::Terminal && !isatty(STDOUT_FILENO)) {
+    std::cerr << "quorvelin: standard output is not a terminal, and the program draws its screen "
+                 "there; for screen dumps in a file or a pipe use --headless (with --keys or "
+                 "--script)\n";
+    return app::kSettingsErrorExitCode;
+  }
 
   int exitCode = 0;
   if (line.frontEnd == host::FrontEnd::Door) {
@@ -179,6 +186,7 @@ int main(int argc, char** argv) {
     application.withAudio = false;
     exitCode = host::headless::RunHeadless(options, std::ref(application), machineOptions).exitCode;
   } else if (line.frontEnd == host::FrontEnd::Window) {
+    static_assert(host::window::kBadFontExitCode == app::kSettingsErrorExitCode);
     host::window::WindowOptions options;
     options.aspect43 = !line.squarePixels;
     options.smoothScaling = line.smooth;

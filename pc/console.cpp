@@ -106,6 +106,11 @@ bool Console::KeyPressed() {
   return !r.Zero;
 }
 
+void Console::DiscardTypeAhead() {
+  for (const auto& discard : hooks_.typeAheadDiscarded) discard();
+  while (KeyPressed()) ReadKey();  // an extended key's scan code goes too
+}
+
 void Console::Delay(uint32_t milliseconds) { machine_.Delay(milliseconds); }
 
 void Console::ClrScr() {

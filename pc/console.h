@@ -18,6 +18,11 @@ struct ConsoleHooks {
   // a front end that shows the console as plain lines before the first mode set, and a test's
   // transcript, can both watch the same run.
   std::vector<std::function<void(std::string_view cp437)>> writeObservers{};
+  // Called when the program is about to throw away what was typed ahead (it empties the keyboard
+  // before a question): a front end drops the input it still holds for the keyboard too (keys
+  // queued for a full buffer, an Esc held to see whether a sequence follows), so that nothing
+  // typed before the question answers it late.
+  std::vector<std::function<void()>> typeAheadDiscarded{};
 };
 
 class Console {
@@ -43,6 +48,8 @@ class Console {
   // True when ReadKey would return at once. A program that tests again and again without doing
   // anything else in between is waiting for input: such a repeated test sleeps until input comes.
   bool KeyPressed();
+  // Empties the keyboard of everything typed so far, with what the front end still holds for it.
+  void DiscardTypeAhead();
 
   void Delay(uint32_t milliseconds);
   void ClrScr();                    // window filled with spaces in TextAttr, cursor to its top left

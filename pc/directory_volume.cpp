@@ -1,5 +1,7 @@
 #include "pc/directory_volume.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -17,9 +19,27 @@ std::filesystem::path DirectoryVolume::Path(std::string_view name) const {
 }
 
 int DirectoryVolume::Create(std::string_view name, bool exclusive, int& file) {
-  // "x": fail rather than touch anything that is already there.
-  std::FILE* f = std::fopen(Path(name).c_str(), exclusive ? "wbx" : "wb");
-  if (!f) return errno;
+  // O_EXCL: fail rather than touch anything that is already there (it never follows a link).
+  // O_NOFOLLOW: a link of the name is refused, never written through. O_NONBLOCK: a FIFO of the
+  // name cannot hold the program in open() until a reader comes.
+  const int flags =
+      O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (exclusive ? O_EXCL : O_TRUNC);
+  const int fd = open(Path(name).c_str(), flags, 0666);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A device or a FIFO that took the open: nothing is written to it.
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    close(fd);
+    return err;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    const int err = errno;
+    close(fd);
+    return err;
+  }
   file = nextFile_++;
   files_[file] = f;
   return 0;
@@ -60,18 +80,18 @@ int DirectoryVolume::Delete(std::string_view name) {
   return std::remove(Path(name).c_str()) != 0 ? errno : 0;
 }
 
-bool DirectoryVolume::Exists(std::string_view name) const {
-  std::error_code ec;
-  return std::filesystem::exists(Path(name), ec);
-}
-
-bool DirectoryVolume::ReadOnly(std::string_view name) const {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(Path(name), ec);
-  if (ec || !std::filesystem::is_regular_file(status)) return false;
-  using std::filesystem::perms;
-  return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) ==
-         perms::none;
+NameKind DirectoryVolume::Look(std::string_view name) const {
+  struct stat st {};
+  if (lstat(Path(name).c_str(), &st) != 0) {
+    // Gone, or the directory itself cannot be searched: nothing of the name can be reached, and
+    // what is tried with it fails with the host's own reason.
+    return NameKind::Free;
+  }
+  if (S_ISLNK(st.st_mode)) return NameKind::Link;
+  if (S_ISDIR(st.st_mode)) return NameKind::Directory;
+  if (!S_ISREG(st.st_mode)) return NameKind::Other;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? NameKind::ReadOnlyFile
+                                                           : NameKind::File;
 }
 
 int64_t DirectoryVolume::FreeBytes() const {

@@ -79,8 +79,26 @@ uint16_t Dos::Injected(DosOperation operation, std::string_view name) {
   return error;
 }
 
-uint16_t Dos::RefuseReadOnly(std::string_view what, std::string_view name) {
-  hostReason_ = std::string(what) + " " + std::string(name) + ": the file is read-only";
+uint16_t Dos::RefuseUnreplaceable(std::string_view what, std::string_view name) {
+  const char* why = nullptr;
+  switch (volume_->Look(name)) {
+    case NameKind::Free:
+    case NameKind::File:
+      return dos_error::kNone;
+    case NameKind::ReadOnlyFile:
+      why = "the file is read-only";
+      break;
+    case NameKind::Link:
+      why = "it is a symbolic link, which is neither written through nor replaced";
+      break;
+    case NameKind::Directory:
+      why = std::strerror(EISDIR);
+      break;
+    case NameKind::Other:
+      why = "it is not a regular file (a FIFO, a socket or a device)";
+      break;
+  }
+  hostReason_ = std::string(what) + " " + std::string(name) + ": " + why;
   return dos_error::kAccessDenied;
 }
 
@@ -100,8 +118,11 @@ uint16_t Dos::Open(std::string_view name, int& handle, bool exclusive) {
     return dos_error::kPathNotFound;
   }
   if (files_.size() >= 15) return Fail(EMFILE, "create", name);
-  // DOS refuses to create over a read-only file; the host would not stop root.
-  if (!exclusive && volume_->ReadOnly(name)) return RefuseReadOnly("create", name);
+  // DOS refuses to create over a read-only file (the host would not stop root); nothing but a
+  // regular file is ever opened for writing.
+  if (!exclusive) {
+    if (uint16_t e = RefuseUnreplaceable("create", name)) return e;
+  }
   int file = -1;
   if (int err = volume_->Create(name, exclusive, file)) return Fail(err, "create", name);
   handle = nextHandle_++;
@@ -158,7 +179,7 @@ uint16_t Dos::MoveFile(std::string_view from, std::string_view to, bool replace)
   }
   if (replace) {
     // Replacing is creating the target anew, which DOS refuses for a read-only file.
-    if (volume_->ReadOnly(to)) return RefuseReadOnly("rename to", to);
+    if (uint16_t e = RefuseUnreplaceable("rename to", to)) return e;
     if (int err = volume_->Rename(from, to)) return Fail(err, "rename to", to);
     return dos_error::kNone;
   }
@@ -175,7 +196,9 @@ uint16_t Dos::Delete(std::string_view name) {
   return dos_error::kNone;
 }
 
-bool Dos::Exists(std::string_view name) const { return Plain(name) && volume_->Exists(name); }
+NameKind Dos::Look(std::string_view name) const {
+  return Plain(name) ? volume_->Look(name) : NameKind::Free;
+}
 
 int64_t Dos::DiskFree() const {
   if (diskFreeOverride) return *diskFreeOverride;

@@ -55,8 +55,9 @@ class Dos {
   // Files. Names are plain file names in the current directory: one with a path separator, a
   // drive or "..", or an empty one, is refused with kPathNotFound. Every call returns a DOS error
   // number, 0 on success; after a failure, HostReason() says what the host reported.
-  // Create truncates an existing file and Rename replaces an existing target, except a read-only
-  // one (no write permission bit): that is kAccessDenied and the file is left as it was.
+  // Create truncates an existing file and Rename replaces an existing target, but only a regular
+  // file that may be written: a read-only one (no write permission bit), a link (wherever it
+  // leads), a directory, a FIFO or a device is kAccessDenied and left as it was.
   uint16_t Create(std::string_view name, int& handle);
   // Creates a file that must not exist yet (INT 21h function 5Bh): kFileExists when something of
   // that name is there, which is left untouched.
@@ -68,7 +69,10 @@ class Dos {
   // otherwise, with both names left as they were. The check and the rename are one step.
   uint16_t RenameNew(std::string_view from, std::string_view to);
   uint16_t Delete(std::string_view name);
-  bool Exists(std::string_view name) const;
+  // Whether anything has the name, links included (one that leads nowhere as well).
+  bool Exists(std::string_view name) const { return Look(name) != NameKind::Free; }
+  // What has the name, without following links; Free for a name that is not plain.
+  NameKind Look(std::string_view name) const;
   const std::string& HostReason() const { return hostReason_; }
 
   // Free bytes on the current drive; negative when the drive cannot be read. DOS reports at most
@@ -90,7 +94,9 @@ class Dos {
     std::string name;
   };
   uint16_t Fail(int err, std::string_view what, std::string_view name);
-  uint16_t RefuseReadOnly(std::string_view what, std::string_view name);
+  // kAccessDenied with the reason when something other than a writable regular file has the
+  // name; kNone when the name may be created or replaced.
+  uint16_t RefuseUnreplaceable(std::string_view what, std::string_view name);
   uint16_t Open(std::string_view name, int& handle, bool exclusive);
   uint16_t Move(std::string_view from, std::string_view to, bool replace);
   uint16_t MoveFile(std::string_view from, std::string_view to, bool replace);  // Move, unobserved

@@ -66,7 +66,9 @@ int MemoryVolume::Delete(std::string_view name) {
   return 0;
 }
 
-bool MemoryVolume::Exists(std::string_view name) const { return files_.find(name) != files_.end(); }
+NameKind MemoryVolume::Look(std::string_view name) const {
+  return files_.find(name) != files_.end() ? NameKind::File : NameKind::Free;
+}
 
 std::optional<std::string> MemoryVolume::Read(std::string_view name) const {
   auto it = files_.find(name);

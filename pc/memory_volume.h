@@ -22,8 +22,7 @@ class MemoryVolume final : public Volume {
   int Rename(std::string_view from, std::string_view to) override;
   int Link(std::string_view from, std::string_view to) override;
   int Delete(std::string_view name) override;
-  bool Exists(std::string_view name) const override;
-  bool ReadOnly(std::string_view) const override { return false; }
+  NameKind Look(std::string_view name) const override;
   int64_t FreeBytes() const override { return capacity_ - used_; }
 
   // Makes the drive `bytes` larger than what its files take: what is left for writes from now

@@ -1,11 +1,18 @@
 #!/bin/bash
-# Fresh-machine check: does a newcomer's first command work on a new Debian 12?
+# Fresh-machine check: does a newcomer's first command work on a new Debian 12, and does the
+# package install there?
+#   tools/fresh_machine_check.sh [PACKAGE.deb]
 #
 # Builds a minimal Debian 12 root (debootstrap --variant=minbase bookworm, plus make and git only)
-# from the mirror this machine's apt sources name, clones the committed HEAD of this checkout into
-# it, and there runs `make run ARGS=--version` (which must print this version) and then the
-# package install of `make test` (tools/setup.sh test), which must leave nothing missing.
-# Uncommitted changes are not part of the check.
+# from the mirror this machine's apt sources name. With a package (`make deb` builds it), first
+# installs it there with `apt-get install --no-install-recommends ./PACKAGE.deb`, so that only what
+# it depends on comes in, and runs `quorvelin --version`, a whole application as a scripted run and
+# `man -w quorvelin`; `apt-get purge` must then leave the root's files as they were. Installed again
+# with its recommendations (SDL2 and the font for the window), every library its plug-ins need
+# must be there, and removing it must leave none of its files. Then clones
+# the committed HEAD of this checkout into the root and runs `make run ARGS=--version` (which must
+# print this version) and the package install of `make test` (tools/setup.sh test), which must
+# leave nothing missing. Uncommitted changes are not part of the clone's check.
 #
 # Needs root, and debootstrap (installed with apt when missing). Cached outside the checkout in
 # $QUORVELIN_CACHE (default /var/cache/quorvelin): the bootstrapped root as a tarball, downloaded
@@ -23,6 +30,11 @@ fail() {
 }
 
 [ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, chroot and mounts)"
+package=${1:-}
+if [ -n "$package" ]; then
+  [ -f "$package" ] || fail "no package $package (make deb builds it)"
+  package=$(cd "$(dirname "$package")" && pwd)/$(basename "$package")
+fi
 head=$(git -C "$repo" rev-parse HEAD) || fail "$repo is not a git checkout"
 version=$(sed -n 's/^project(Quorvelin VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 [ -n "$version" ] || fail "no project VERSION in $repo/CMakeLists.txt"
@@ -83,6 +95,7 @@ cleanup() {
   for ((i = ${#mounted[@]} - 1; i >= 0; --i)); do
     umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
   done
+  rm -f "$root.before" "$root.after" "$root.left"
   # Nothing is removed while anything is still mounted inside the root.
   if ! grep -q " $root/" /proc/mounts; then rm -rf --one-file-system "$root"; else say "left $root (still mounted)"; fi
 }
@@ -127,11 +140,91 @@ git init -q "$root/root/quorvelin"
 git -C "$root/root/quorvelin" fetch -q "$repo" HEAD
 git -C "$root/root/quorvelin" checkout -q --detach FETCH_HEAD
 
+# The PATH of a user's login shell on Debian (root's leaves out the games folders).
 in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/local/games:/usr/games \
     LANG=C.UTF-8 TERM=dumb ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} \
     /bin/sh -c "cd /root/quorvelin && $1" </dev/null
 }
+
+# Every file of the root outside what apt and dpkg keep for themselves, to compare before and after.
+root_files() {
+  in_root 'find / -xdev \( -path /proc -o -path /dev -o -path /tmp -o -path /root -o -path /run \
+    -o -path /var/cache -o -path /var/log -o -path /var/lib/apt -o -path /var/lib/dpkg \) -prune \
+    -o -print' | LC_ALL=C sort
+}
+
+if [ -n "$package" ]; then
+  step=$SECONDS
+  say "apt-get install ./$(basename "$package")"
+  out=$(in_root 'apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+    --no-install-recommends man-db' 2>&1) || {
+    echo "$out" | tail -20 >&2
+    fail "cannot install man-db (for man -w)"
+  }
+  cp "$package" "$root/tmp/"
+  deb=/tmp/$(basename "$package")
+  install_package() {
+    out=$(in_root "DEBIAN_FRONTEND=noninteractive apt-get install -y -q $1 $deb" 2>&1) || {
+      echo "$out" | tail -20 >&2
+      fail "apt-get install $1 $deb failed"
+    }
+  }
+  purge_package() {
+    out=$(in_root "DEBIAN_FRONTEND=noninteractive apt-get purge -y -q $1 quorvelin" 2>&1) || {
+      echo "$out" | tail -20 >&2
+      fail "apt-get purge $1 quorvelin failed"
+    }
+  }
+
+  # With what it depends on alone (here nothing more than the base system has), the program runs
+  # in a terminal, a script or a door.
+  root_files >"$root.before"
+  install_package --no-install-recommends
+  out=$(in_root 'quorvelin --version' 2>&1) && [ "$out" = "quorvelin $version" ] ||
+    fail "the installed quorvelin --version printed \"$out\", not \"quorvelin $version\""
+  # A whole application, typed by a script: the Reviewer position, three answers, F10, the
+  # abbreviation VM, and a key to leave the closing box; the file must hold the answers.
+  out=$(in_root 'mkdir -p /tmp/applications && cd /tmp/applications &&
+    quorvelin --headless --no-sound --keys "1Vesk<Enter>Vesk Marrow<Enter>19<F10>vm<Enter>x" &&
+    cat VM-REV.APP' 2>&1) || {
+    echo "$out" | tail -20 >&2
+    fail "the installed quorvelin did not write a whole application"
+  }
+  echo "$out" | grep -q '"Vesk Marrow"' || {
+    echo "$out" | tail -20 >&2
+    fail "the application written by the installed quorvelin lacks its answers"
+  }
+  out=$(in_root 'man -w quorvelin' 2>&1) && [ "$out" = /usr/share/man/man6/quorvelin.6.gz ] ||
+    fail "man -w quorvelin found \"$out\""
+  purge_package ""
+  root_files >"$root.after"
+  if ! diff "$root.before" "$root.after" >"$root.left"; then
+    head -40 "$root.left" >&2
+    fail "removing the package changed the root's files (above: < gone, > left behind)"
+  fi
+
+  # With its recommendations, as apt installs it by default: every library of its plug-ins is
+  # there, and removing it leaves none of its own files.
+  install_package ""
+  out=$(in_root 'ldd /usr/lib/*/quorvelin/libquorvelin-*.so' 2>&1) || fail "ldd: $out"
+  if echo "$out" | grep -q 'not found'; then
+    echo "$out" >&2
+    fail "a library of a plug-in did not come with the package's recommendations"
+  fi
+  in_root '[ -f /usr/share/consolefonts/default8x16.psf.gz ]' ||
+    fail "the window's font did not come with the package's recommendations"
+  own=$(in_root 'dpkg-query -L quorvelin') || fail "dpkg-query -L quorvelin failed"
+  purge_package --autoremove
+  left=$(in_root "for f in $(echo "$own" | grep -vx "/\." | grep -vxFf "$root.before" | tr '\n' ' '); do
+    [ -e \"\$f\" ] && echo \"\$f\"; done; true")
+  [ -z "$left" ] || {
+    echo "$left" >&2
+    fail "removing the package left its own files behind (above)"
+  }
+  rm -f "$root/$deb"
+  say "the package installed, ran and went again after $((SECONDS - step)) s"
+fi
 
 step=$SECONDS
 say "make run ARGS=--version (commit ${head:0:12})"

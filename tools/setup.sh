@@ -3,6 +3,7 @@
 #   tools/setup.sh run   - what building and running the program needs
 #   tools/setup.sh test  - that, plus what the tests, fuzzers, benchmarks and CI's checks need
 #   tools/setup.sh web   - what building the web page needs
+#   tools/setup.sh deb   - what building the Debian package needs (make deb)
 set -eu
 mode=${1:-run}
 
@@ -14,8 +15,15 @@ run_packages="cmake ninja-build g++ libcli11-dev libsdl2-dev zlib1g-dev console-
 # renderer's tests run its output through a terminal emulator.  tmux: end-to-end runs in a real
 # terminal.  sox: measures recorded music.  clang, libclang-rt-14-dev: fuzz targets.  xvfb: window
 # screenshots.  valgrind: instruction counts in bench/.  libncurses-dev: the renderer's reference in
-# bench/.  xdotool: drives the window in its tests.  debootstrap: tools/fresh_machine_check.sh.
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool debootstrap"
+# bench/.  xdotool: drives the window in its tests.  debootstrap: tools/fresh_machine_check.sh.  man-db, desktop-file-utils: the manual page and the
+# menu entry are checked as installed.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool debootstrap man-db desktop-file-utils"
+
+# ---- the Debian package (make deb; CI builds it) ----
+# debhelper, dpkg-dev: build the package with dh.  fakeroot, devscripts: the usual package tools
+# (debuild, dch for a new version's changelog entry).  lintian: checks the package.
+deb_packages="debhelper dpkg-dev devscripts fakeroot lintian"
+# ---- end of the Debian package ----
 
 # ---- the web page (make web, make test-web) ----
 # emscripten: compiles the program for the browser.  nodejs: runs Emscripten's tools, the page's
@@ -26,6 +34,7 @@ web_packages="emscripten nodejs node-terser chromium"
 
 packages=$run_packages
 [ "$mode" = test ] && packages="$packages $test_packages"
+case $mode in test | deb) packages="$packages $deb_packages" ;; esac
 case $mode in test | web) packages="$packages $web_packages" ;; esac
 
 missing=""

@@ -1,9 +1,12 @@
 #include "host/door/drop_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -83,21 +86,27 @@ class Reader {
     std::string_view digits = raw;
     const bool negative = !digits.empty() && digits.front() == '-';
     if (negative) digits.remove_prefix(1);
-    bool ok = !digits.empty() && digits.size() <= 18;
-    int64_t value = 0;
-    for (char c : digits) {
-      ok = ok && c >= '0' && c <= '9';
-      if (ok) value = value * 10 + (c - '0');
-    }
-    if (!ok) {
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
       Fail(line, std::string(what) + " " + Shown(raw) + " is not a whole number");
       return std::nullopt;
     }
+    const std::string range =
+        most == std::numeric_limits<int64_t>::max()
+            ? " must be " + std::to_string(least) + " or more"
+            : " must be " + std::to_string(least) + " to " + std::to_string(most);
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    // 18 digits always fit; more is a number no board means (twenty-digit minutes left).
+    if (digits.size() > 18) {
+      const bool bounded = most != std::numeric_limits<int64_t>::max();
+      Fail(line, std::string(what) + " " + Shown(raw) +
+                     (negative ? " is too small" : " is too large") +
+                     (bounded || negative ? " (it" + range + ")" : ""));
+      return std::nullopt;
+    }
+    int64_t value = 0;
+    for (char c : digits) value = value * 10 + (c - '0');
     if (negative) value = -value;
     if (value < least || value > most) {
-      std::string range = most == std::numeric_limits<int64_t>::max()
-                              ? " must be " + std::to_string(least) + " or more"
-                              : " must be " + std::to_string(least) + " to " + std::to_string(most);
       Fail(line, std::string(what) + " " + Shown(raw) + range);
       return std::nullopt;
     }
@@ -226,18 +235,42 @@ DropFileResult ParseDropFile(std::string_view name, std::string_view text) {
 
 DropFileResult ReadDropFile(const std::filesystem::path& path) {
   const std::string name = path.string();
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    return {std::nullopt, name + ": is a directory, not a drop file"};
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Non-blocking: a FIFO (or a device) of the name must not hold the door in open() or read()
+  // before the caller has seen anything; only a regular file is read.
+  const auto refuse = [&name](const struct stat& st) -> DropFileResult {
+    if (S_ISDIR(st.st_mode)) return {std::nullopt, name + ": is a directory, not a drop file"};
+    return {std::nullopt, name +
+                              ": is not a regular file (a FIFO, a socket or a device), not a "
+                              "drop file: the board writes the drop file before it starts "
+                              "the door"};
+  };
+  struct stat st {};
+  // A socket cannot even be opened: what the name is decides the message.
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(st);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
     return {std::nullopt, name + ": cannot read the drop file: " + std::strerror(errno)};
   }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Changed since the look above.
+    close(fd);
+    return refuse(st);
+  }
   std::string text(kMaxDropFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (in.bad()) return {std::nullopt, name + ": cannot read the drop file"};
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      close(fd);
+      return {std::nullopt, name + ": cannot read the drop file: " + std::strerror(err)};
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  text.resize(got);
   return ParseDropFile(name, text);
 }
 

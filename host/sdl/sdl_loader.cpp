@@ -2,9 +2,8 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
-
 #include "host/audio/sound_device_probe.h"
+#include "host/plugins/plugin_search.h"
 #include "host/sdl/plugin_abi.h"
 
 namespace host::sdl {
@@ -13,8 +12,8 @@ namespace {
 
 constexpr const char* kPluginName = "libquorvelin-sdl.so";
 
-// The plug-in beside the executable; loaded once and kept for the life of the process (SDL's
-// threads must not lose their code).
+// The plug-in, found as every plug-in of the program is (host/plugins); loaded once and kept for
+// the life of the process (SDL's threads must not lose their code).
 void* Plugin(std::string& error) {
   static void* handle = nullptr;
   static std::string failure;
@@ -23,15 +22,10 @@ void* Plugin(std::string& error) {
     error = failure;
     return nullptr;
   }
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path path =
-      (ec ? std::filesystem::path(".") : exe.parent_path()) / kPluginName;
-  handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  handle = plugins::LoadPlugin(plugins::PluginPlaces::ForThisProgram(), kPluginName, why);
   if (!handle) {
-    const char* why = dlerror();
-    failure = "cannot load " + path.string() +
-              " (the window and sound support): " + (why ? why : "unknown error");
+    failure = "the window and sound support did not load: " + why;
     error = failure;
   }
   return handle;

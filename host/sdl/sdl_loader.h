@@ -1,5 +1,5 @@
 #pragma once
-// Loads the SDL plug-in that sits beside the executable, on first use.
+// Loads the SDL plug-in (beside the program, or where it is installed), on first use.
 
 #include <functional>
 #include <optional>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "pc/charset.h"
 
@@ -54,78 +55,55 @@ std::array<int, 4> Parameters(std::string_view s, int& count) {
   return p;
 }
 
-std::optional<PcKey> CursorKey(uint8_t final) {
-  switch (final) {
-    case 'A':
-      return PcKey::Up;
-    case 'B':
-      return PcKey::Down;
-    case 'C':
-      return PcKey::Right;
-    case 'D':
-      return PcKey::Left;
-    case 'H':
-      return PcKey::Home;
-    case 'F':
-      return PcKey::End;
-    case 'E':
-      return PcKey::Keypad5;
-    case 'P':
-      return PcKey::F1;
-    case 'Q':
-      return PcKey::F2;
-    case 'R':
-      return PcKey::F3;
-    case 'S':
-      return PcKey::F4;
-    default:
-      return std::nullopt;
+// Every escape-sequence encoding of each key, one row per key: the bytes after ESC with the
+// parameters that carry modifiers left out. "[A" is CSI A (also CSI 1 ; 5 A, with Ctrl), "OA"
+// SS3 A, "[11~" CSI 11 ~ (also CSI 11 ; 2 ~), "[[A" the Linux console's F1.
+struct KeyEncodings {
+  PcKey key;
+  Modifiers mods;  // held with the key by every encoding of the row
+  std::array<std::string_view, 4> encodings;
+};
+
+constexpr KeyEncodings kKeyEncodings[] = {
+    {PcKey::Up, {}, {"[A", "OA"}},
+    {PcKey::Down, {}, {"[B", "OB"}},
+    {PcKey::Right, {}, {"[C", "OC"}},
+    {PcKey::Left, {}, {"[D", "OD"}},
+    {PcKey::Home, {}, {"[H", "OH", "[1~", "[7~"}},
+    {PcKey::End, {}, {"[F", "OF", "[4~", "[8~"}},
+    {PcKey::Keypad5, {}, {"[E", "OE"}},
+    {PcKey::Insert, {}, {"[2~"}},
+    {PcKey::Delete, {}, {"[3~"}},
+    {PcKey::PageUp, {}, {"[5~"}},
+    {PcKey::PageDown, {}, {"[6~"}},
+    {PcKey::Tab, {.shift = true}, {"[Z"}},
+    {PcKey::KeypadEnter, {}, {"OM"}},
+    {PcKey::F1, {}, {"OP", "[P", "[11~", "[[A"}},
+    {PcKey::F2, {}, {"OQ", "[Q", "[12~", "[[B"}},
+    {PcKey::F3, {}, {"OR", "[R", "[13~", "[[C"}},
+    {PcKey::F4, {}, {"OS", "[S", "[14~", "[[D"}},
+    {PcKey::F5, {}, {"[15~", "[[E"}},
+    {PcKey::F6, {}, {"[17~"}},
+    {PcKey::F7, {}, {"[18~"}},
+    {PcKey::F8, {}, {"[19~"}},
+    {PcKey::F9, {}, {"[20~"}},
+    {PcKey::F10, {}, {"[21~"}},
+    {PcKey::F11, {}, {"[23~"}},
+    {PcKey::F12, {}, {"[24~"}},
+};
+
+// The row whose encodings include `encoding`.
+const KeyEncodings* FindKey(std::string_view encoding) {
+  for (const KeyEncodings& row : kKeyEncodings) {
+    for (std::string_view e : row.encodings) {
+      if (e == encoding) return &row;
+    }
   }
+  return nullptr;
 }
 
-std::optional<PcKey> TildeKey(int code) {
-  switch (code) {
-    case 1:
-    case 7:
-      return PcKey::Home;
-    case 2:
-      return PcKey::Insert;
-    case 3:
-      return PcKey::Delete;
-    case 4:
-    case 8:
-      return PcKey::End;
-    case 5:
-      return PcKey::PageUp;
-    case 6:
-      return PcKey::PageDown;
-    case 11:
-      return PcKey::F1;
-    case 12:
-      return PcKey::F2;
-    case 13:
-      return PcKey::F3;
-    case 14:
-      return PcKey::F4;
-    case 15:
-      return PcKey::F5;
-    case 17:
-      return PcKey::F6;
-    case 18:
-      return PcKey::F7;
-    case 19:
-      return PcKey::F8;
-    case 20:
-      return PcKey::F9;
-    case 21:
-      return PcKey::F10;
-    case 23:
-      return PcKey::F11;
-    case 24:
-      return PcKey::F12;
-    default:
-      return std::nullopt;
-  }
+Modifiers Combined(Modifiers a, Modifiers b) {
+  return {.shift = a.shift || b.shift, .ctrl = a.ctrl || b.ctrl, .alt = a.alt || b.alt};
 }
 
 // The kitty protocol's keypad keys (Unicode private use area).
@@ -185,21 +163,40 @@ std::optional<PcKey> KittyKeypadKey(int code, char& text) {
 }  // namespace
 
 pc::Nanos InputParser::Deadline() const {
-  return state_ == State::Ground ? pc::kForever : started_ + kEscapeTimeout;
+  if (state_ == State::Ground) return pc::kForever;
+  return started_ + (state_ == State::Paste ? kPasteTimeout : kEscapeTimeout);
 }
 
 void InputParser::Expire(pc::Nanos now, std::vector<InputEvent>& out) {
   if (state_ == State::Ground || now < Deadline()) return;
-  // A lone Esc is the Esc key; anything longer that stopped half way is dropped.
-  if (state_ == State::Escape) Key(TranslateKey(PcKey::Escape), out);
+  // A lone Esc is the Esc key, unless it was typed ahead of a discard; anything longer that
+  // stopped half way is dropped, and so is the rest of a paste cut off before its end.
+  if (state_ == State::Escape && !discardPending_) Key(TranslateKey(PcKey::Escape), out);
+  if (state_ == State::Paste) paste_.Abandon();
   state_ = State::Ground;
   sequence_.clear();
+  discardPending_ = false;
+}
+
+void InputParser::DiscardPending() {
+  if (state_ == State::Escape) {
+    // The lone Esc is dropped as a key that was typed ahead; what follows starts afresh.
+    state_ = State::Ground;
+  } else if (state_ != State::Ground && state_ != State::Paste) {
+    discardPending_ = true;
+  }
 }
 
 void InputParser::Feed(std::string_view bytes, pc::Nanos now, std::vector<InputEvent>& out) {
   Expire(now, out);
   for (char c : bytes) {
+    const size_t before = out.size();
     Byte(static_cast<uint8_t>(c), out);
+    if (discardPending_ && (state_ == State::Ground || state_ == State::Paste)) {
+      // The sequence that was pending at the discard is complete: what it gave goes too.
+      out.resize(before);
+      discardPending_ = false;
+    }
     if (state_ != State::Ground) started_ = now;  // the timeout runs from the latest byte
   }
 }
@@ -315,6 +312,10 @@ void InputParser::Byte(uint8_t b, std::vector<InputEvent>& out) {
       return Ground(b, out);
 
     case State::Csi:
+      if (b == '[' && sequence_.empty()) {
+        state_ = State::LinuxFunction;  // ESC [ [ A .. E: the Linux console's F1..F5
+        return;
+      }
       if (b >= 0x40 && b <= 0x7E) {
         state_ = State::Ground;
         DispatchCsi(b, out);
@@ -333,6 +334,30 @@ void InputParser::Byte(uint8_t b, std::vector<InputEvent>& out) {
       state_ = State::Ground;
       sequence_.clear();
       return Ground(b, out);
+
+    case State::LinuxFunction:
+      state_ = State::Ground;
+      if (b >= 0x40 && b <= 0x7E) {
+        if (const KeyEncodings* row = FindKey(std::string("[[") + static_cast<char>(b))) {
+          Key(TranslateKey(row->key, row->mods), out);
+        }
+        return;
+      }
+      return Ground(b, out);
+
+    case State::Paste:
+      switch (const PastedByte pasted = paste_.Feed(b); pasted.kind) {
+        case PastedByte::Kind::Character:
+          return Character(static_cast<char32_t>(pasted.character), {}, out);
+        case PastedByte::Kind::Enter:
+          return Key(TranslateKey(PcKey::Enter), out);
+        case PastedByte::Kind::End:
+          state_ = State::Ground;
+          return;
+        case PastedByte::Kind::Nothing:
+          return;
+      }
+      return;
 
     case State::CsiOverlong:
       // Garbage: skipped up to its final byte, which is dropped with it.
@@ -452,19 +477,27 @@ void InputParser::DispatchCsi(uint8_t final, std::vector<InputEvent>& out) {
     x10Count_ = 0;
     return;
   }
-  if (auto key = CursorKey(final)) {
-    return Key(TranslateKey(*key, DecodeModifiers(count >= 2 ? p[1] : 0)), out);
+  const Modifiers mods = DecodeModifiers(count >= 2 ? p[1] : 0);
+  if (final != '~' && final != 'u') {
+    // CSI letter, with the modifiers (if any) as the second parameter: CSI 1 ; 5 A.
+    if (const KeyEncodings* row = FindKey(std::string("[") + static_cast<char>(final))) {
+      Key(TranslateKey(row->key, Combined(row->mods, mods)), out);
+    }
+    return;
   }
   switch (final) {
-    case 'Z':
-      return Key(TranslateKey(PcKey::Tab, {.shift = true}), out);
     case '~': {
       if (p[0] == 27 && count >= 3) {  // modifyOtherKeys: CSI 27 ; modifiers ; code ~
         if (IsCtrlZ(p[2], DecodeModifiers(p[1]))) return Suspend(out);
         return Character(static_cast<char32_t>(p[2]), DecodeModifiers(p[1]), out);
       }
-      if (auto key = TildeKey(p[0])) {
-        return Key(TranslateKey(*key, DecodeModifiers(count >= 2 ? p[1] : 0)), out);
+      if (p[0] == BracketedPaste::kStartParameter && count == 1) {
+        paste_.Start();
+        state_ = State::Paste;
+        return;
+      }
+      if (const KeyEncodings* row = FindKey("[" + std::to_string(p[0]) + "~")) {
+        Key(TranslateKey(row->key, Combined(row->mods, mods)), out);
       }
       return;
     }
@@ -475,7 +508,6 @@ void InputParser::DispatchCsi(uint8_t final, std::vector<InputEvent>& out) {
         const size_t colon = s.find(':', semicolon);
         if (colon != std::string_view::npos && s.substr(colon + 1, 1) == "3") return;
       }
-      const Modifiers mods = DecodeModifiers(count >= 2 ? p[1] : 0);
       if (IsCtrlZ(p[0], mods)) return Suspend(out);
       char text = 0;
       if (auto key = KittyKeypadKey(p[0], text)) return Key(TranslateKey(*key, mods), out);
@@ -492,9 +524,10 @@ void InputParser::DispatchSs3(uint8_t final, std::vector<InputEvent>& out) {
   int count = 0;
   const std::array<int, 4> p = Parameters(sequence_, count);
   const Modifiers mods = DecodeModifiers(count >= 2 ? p[1] : p[0]);
-  if (auto key = CursorKey(final)) return Key(TranslateKey(*key, mods), out);
-  // The application keypad.
-  if (final == 'M') return Key(TranslateKey(PcKey::KeypadEnter, mods), out);
+  if (const KeyEncodings* row = FindKey(std::string("O") + static_cast<char>(final))) {
+    return Key(TranslateKey(row->key, Combined(row->mods, mods)), out);
+  }
+  // The application keypad's characters.
   if (final >= 'j' && final <= 'y') {
     static constexpr char kKeypad[] = "*+,-./0123456789";
     return Character(static_cast<char32_t>(kKeypad[final - 'j']), mods, out);

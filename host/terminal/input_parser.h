@@ -3,8 +3,9 @@
 // keystrokes (through the one PC key mapping of pc/keyboard_map.h), mouse reports and the
 // terminal's answers to queries. Understands plain bytes and UTF-8 (or raw CP437), Esc prefixes
 // for Alt, xterm cursor and function keys with modifiers, modifyOtherKeys, the kitty keyboard
-// protocol (CSI u), SGR and X10 mouse reports. Ctrl-Z, in every encoding, is reported as the
-// suspend key. A lone Esc is a key once nothing has followed it
+// protocol (CSI u), the Linux console's F1-F5, SGR and X10 mouse reports, and bracketed paste
+// (the pasted text typed as text: see bracketed_paste.h). Ctrl-Z, in every encoding, is reported
+// as the suspend key, except inside a paste. A lone Esc is a key once nothing has followed it
 // for kEscapeTimeout; an incomplete sequence that stalls that long is dropped, never typed.
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/terminal/bracketed_paste.h"
 #include "host/terminal/glyphs.h"
 #include "pc/clock.h"
 #include "pc/keyboard_map.h"
@@ -42,6 +44,8 @@ struct InputEvent {
 class InputParser {
  public:
   static constexpr pc::Nanos kEscapeTimeout = 50 * pc::kMillisecond;
+  // A paste whose bytes stop this long before its end marker was cut off: it is over.
+  static constexpr pc::Nanos kPasteTimeout = 1000 * pc::kMillisecond;
   static constexpr size_t kMaxSequence = 64;  // longer escape sequences are dropped as garbage
 
   explicit InputParser(Charset charset = Charset::Utf8) : charset_(charset) {}
@@ -53,9 +57,26 @@ class InputParser {
   pc::Nanos Deadline() const;
   // Resolves what is pending if `now` has reached the deadline.
   void Expire(pc::Nanos now, std::vector<InputEvent>& out);
+  // The program discards what was typed ahead: what is pending now was typed ahead too. A lone
+  // Esc that waits to see whether a sequence follows is dropped as the Esc key it would become,
+  // and the next byte starts afresh; a sequence half read is dropped whatever it turns out to be.
+  // A paste under way goes on.
+  void DiscardPending();
 
  private:
-  enum class State { Ground, Escape, Csi, CsiOverlong, Ss3, String, StringEscape, Utf8, X10Mouse };
+  enum class State {
+    Ground,
+    Escape,
+    Csi,
+    CsiOverlong,
+    LinuxFunction,
+    Ss3,
+    String,
+    StringEscape,
+    Utf8,
+    X10Mouse,
+    Paste,
+  };
 
   void Byte(uint8_t b, std::vector<InputEvent>& out);
   void Ground(uint8_t b, std::vector<InputEvent>& out);
@@ -76,6 +97,8 @@ class InputParser {
   uint8_t x10_[3] = {};
   int x10Count_ = 0;
   uint8_t buttons_ = 0;  // mouse buttons held, as reported so far
+  BracketedPaste paste_;
+  bool discardPending_ = false;  // what is pending was typed ahead of a discard
 };
 
 }  // namespace host::terminal

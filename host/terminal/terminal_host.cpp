@@ -23,11 +23,13 @@ int RunInTerminal(const TerminalOptions& options, const std::function<int(pc::Ma
     }
   }
   TerminalSession session(options);
+  pacing::PacedClock clock(session);
   session.Start();
   session.ObserveConsole(machineOptions.hooks.console);
   // The machine holds the PC's whole megabyte: on the heap, not the stack.
-  auto machine = std::make_unique<pc::Machine>(session, std::move(machineOptions));
+  auto machine = std::make_unique<pc::Machine>(clock, std::move(machineOptions));
   session.Attach(*machine);
+  clock.Attach(*machine);
   int exitCode = 0;
   try {
     exitCode = program(*machine);

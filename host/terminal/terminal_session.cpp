@@ -66,11 +66,15 @@ void TerminalSession::Start() {
 
 void TerminalSession::ObserveConsole(pc::ConsoleHooks& hooks) {
   hooks.writeObservers.push_back([this](std::string_view text) { ConsoleWrite(text); });
+  hooks.typeAheadDiscarded.push_back([this] { DiscardTypeAhead(); });
 }
 
-void TerminalSession::Attach(pc::Machine& machine) { machine_ = &machine; }
+void TerminalSession::Attach(pc::Machine& machine) {
+  machine_ = &machine;
+  input_.Attach(machine);
+}
 
-pc::Nanos TerminalSession::Now() { return port_.Now() - epoch_ - lateWake_.Lag(); }
+pc::Nanos TerminalSession::Now() { return port_.Now() - epoch_; }
 
 void TerminalSession::Send(std::string_view bytes) {
   if (outputGone_ || !tty_.Write(bytes)) {
@@ -78,51 +82,12 @@ void TerminalSession::Send(std::string_view bytes) {
     shutDown_ = true;
     throw pc::Shutdown("the terminal has gone away", kHangUpExitCode);
   }
-  bytesSent_ += bytes.size();
 }
 
 void TerminalSession::ConsoleWrite(std::string_view cp437) {
   if (phase_ != Phase::Console || !machine_ || machine_->ModeSets() > 0) return;
-  // The console's own teletype rules: CR, LF and BS move, BEL is the speaker's, every other byte
-  // is a glyph, and the line wraps after column 80.
-  std::string out;
-  const GlyphTable& glyphs = renderer_.Glyphs();
-  for (char ch : cp437) {
-    const uint8_t c = static_cast<uint8_t>(ch);
-    switch (c) {
-      case '\r':
-        out.push_back('\r');
-        consoleColumn_ = 0;
-        break;
-      case '\n':
-        out.push_back('\n');
-        consoleLineUsed_ = consoleColumn_ > 0;
-        ++consoleLines_;
-        break;
-      case '\b':
-        if (consoleColumn_ > 0) {
-          out.push_back('\b');
-          --consoleColumn_;
-        }
-        break;
-      case 0x07:
-        break;
-      default:
-        glyphs.Append(out, c);
-        consoleLineUsed_ = true;
-        if (++consoleColumn_ == Renderer::kColumns) {
-          out.append("\r\n", 2);
-          consoleColumn_ = 0;
-          consoleLineUsed_ = false;
-          ++consoleLines_;
-        }
-    }
-  }
-  if (out.empty()) return;
-  // What was written is in the terminal's own colours (every redraw ends with the pen reset): if
-  // the lines have been recoloured, the next look redraws them all.
-  if (!consoleInks_.empty()) consoleInks_.assign(1, kUnknownColour);
-  Send(out);
+  const std::string out = console_.Write(cp437, renderer_.Glyphs());
+  if (!out.empty()) Send(out);
 }
 
 std::string TerminalSession::ScreenModesOn() const {
@@ -130,6 +95,7 @@ std::string TerminalSession::ScreenModesOn() const {
   // Alternate screen, autowrap off (writing the last column must not scroll), cursor hidden
   // until a picture shows it.
   std::string s = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+  s += BracketedPaste::kOn;  // a paste is text, never keys that act (see bracketed_paste.h)
   if (options_.mouse) s += "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
   if (keyboardProtocol_) s += "\x1b[>1u";
   return s;
@@ -140,6 +106,7 @@ std::string TerminalSession::ScreenModesOff() const {
   std::string s = "\x1b[0m";
   if (keyboardProtocol_) s += "\x1b[<u";
   if (options_.mouse) s += "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+  s += BracketedPaste::kOff;
   s += "\x1b[r\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l";
   return s;
 }
@@ -159,7 +126,7 @@ void TerminalSession::EnterScreen() {
   phase_ = Phase::Screen;
   UpdateEmergency();
   renderer_.Invalidate();
-  pacer_.Repaint();
+  repaint_ = true;
   Send(s);
 }
 
@@ -169,7 +136,7 @@ void TerminalSession::Finish(bool printFinalPicture) noexcept {
     std::string out;
     if (phase_ == Phase::Screen) out += ScreenModesOff();
     if (printFinalPicture && machine_ && machine_->ModeSets() > 0) {
-      if (consoleColumn_ > 0 || consoleLineUsed_) out += "\r\n";
+      if (console_.LineBegun()) out += "\r\n";
       renderer_.AppendPrinted(machine_->Snapshot(), out);
     }
     phase_ = Phase::Finished;
@@ -181,24 +148,20 @@ void TerminalSession::Finish(bool printFinalPicture) noexcept {
   signals_.reset();
 }
 
-bool TerminalSession::DeliverKeys() {
-  if (!machine_) return false;
-  bool delivered = false;
-  pc::Keyboard& keyboard = machine_->Keys();
-  while (!keys_.empty() && keyboard.Size() < pc::Keyboard::kCapacity) {
-    keyboard.Push(keys_.front());
-    keys_.pop_front();
-    delivered = true;
+void TerminalSession::DiscardTypeAhead() {
+  // What the terminal has sent and the session has not read yet was typed ahead as well (on the
+  // PC it would be in the buffer by now): it is read first, so that it goes too.
+  for (int reads = 0; reads < 16 && phase_ != Phase::Finished; ++reads) {
+    pollfd fd{tty_.InputFd(), POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) break;
+    ReadInput(Now());
   }
-  return delivered;
+  input_.DiscardQueued();
+  parser_.DiscardPending();
 }
 
 bool TerminalSession::InputBlocked() const {
   return phase_ == Phase::Screen && renderer_.TooSmall();
-}
-
-bool TerminalSession::CanSuspend() const {
-  return signals_ != nullptr && !options_.ansiBbs && tty_.IsTerminal();
 }
 
 void TerminalSession::HandleEvents() {
@@ -211,28 +174,11 @@ void TerminalSession::HandleEvents() {
         }
         [[fallthrough]];  // no job control here: Ctrl-Z is a key like any other
       case InputEvent::Kind::Key:
-        if (!InputBlocked() && keys_.size() < kMaxQueuedKeys) keys_.push_back(e.key);
+        if (!InputBlocked()) input_.Key(e.key);
         break;
-      case InputEvent::Kind::Mouse: {
-        if (!options_.mouse || !machine_ || InputBlocked()) break;
-        if (e.mouse.wheel != 0) break;
-        if (haveMousePosition_) {
-          const int dx = e.mouse.column - mouseColumn_, dy = e.mouse.row - mouseRow_;
-          if (dx != 0 || dy != 0) {
-            machine_->Mouse().MoveCells(dx, dy);
-            inputArrived_ = true;
-          }
-        }
-        haveMousePosition_ = true;
-        mouseColumn_ = e.mouse.column;
-        mouseRow_ = e.mouse.row;
-        if (e.mouse.buttons != mouseButtons_) {
-          mouseButtons_ = e.mouse.buttons;
-          machine_->Mouse().SetButtons(mouseButtons_);
-          inputArrived_ = true;
-        }
+      case InputEvent::Kind::Mouse:
+        if (options_.mouse && !InputBlocked()) input_.Mouse(e.mouse);
         break;
-      }
       case InputEvent::Kind::KeyboardProtocol:
         if (keyboardQueried_ && !keyboardProtocol_ && phase_ == Phase::Screen) {
           keyboardProtocol_ = true;
@@ -263,188 +209,71 @@ void TerminalSession::ReadInput(pc::Nanos now) {
   throw pc::Shutdown("the terminal's input has ended", kHangUpExitCode);
 }
 
-void TerminalSession::Suspend() {
-  // The terminal as the shell expects it: normal screen, cursor shown, settings as found.
-  if (phase_ == Phase::Screen && !outputGone_) tty_.Write(ScreenModesOff());
-  tty_.Restore();
-  suspended_ = true;
-  signals_->StopJob();
-  Resume();
-  // The continue signal that woke the job has been answered; others that came meanwhile (a
-  // resize, a hang-up) are handled now.
-  while (const int signal = signals_->Next()) {
-    if (signal != SIGCONT) HandleSignal(signal);
-  }
-}
-
-void TerminalSession::Resume() {
-  // Back from a stop: the shell may have changed the settings and drawn over the screen, and the
-  // terminal may have been resized meanwhile.
-  tty_.EnterRaw();
-  if (!options_.ansiBbs) {
+pacing::FramePacer::Phases TerminalSession::Present(const pc::Picture& frame) {
+  if (phase_ == Phase::Screen) return PresentScreen(frame);
+  // The console's lines in the frame's colours, once they differ from the standard palette's.
+  if (phase_ == Phase::Console && !outputGone_) {
     int columns = 0, rows = 0;
     tty_.Size(columns, rows);
-    renderer_.SetTerminalSize(columns, rows);
+    const std::string out =
+        console_.Recolour(frame, columns, rows, renderer_.Colours(), renderer_.Glyphs());
+    if (!out.empty()) Send(out);
   }
-  if (phase_ == Phase::Screen) {
-    if (suspended_) Send(ScreenModesOn());
-    renderer_.Invalidate();
-    pacer_.Repaint();
-  }
-  suspended_ = false;
+  return {};
 }
 
-void TerminalSession::HandleSignal(int signal) {
-  if (SignalWatch::IsTerminating(signal)) {
-    shutDown_ = true;
-    throw pc::Shutdown(std::string("ended by signal ") + strsignal(signal), 128 + signal);
-  }
-  if (signal == SIGWINCH && !options_.ansiBbs) {
-    int columns = 0, rows = 0;
-    tty_.Size(columns, rows);
-    renderer_.SetTerminalSize(columns, rows);
-    pacer_.Repaint();
-  } else if (signal == SIGTSTP) {
-    Suspend();
-  } else if (signal == SIGCONT) {
-    Resume();
-  }
-}
-
-void TerminalSession::Look(pc::Nanos now) {
-  if (!machine_ || phase_ == Phase::Finished) return;
-  pacer_.LookAt(
-      now, [this] { return machine_->Snapshot(); },
-      [this](const pc::Picture& frame) {
-        if (phase_ == Phase::Screen) {
-          PresentScreen(frame);
-        } else {
-          PresentConsole(frame);
-        }
-      });
-}
-
-void TerminalSession::PresentScreen(const pc::Picture& frame) {
+pacing::FramePacer::Phases TerminalSession::PresentScreen(const pc::Picture& frame) {
   frame_.clear();
   renderer_.Render(frame, frame_);
+  if (!frame_.empty()) {
+    Send(frame_);
+    ++framesSent_;
+  }
   // The terminal blinks its cursor itself: only the characters' blink phase shows.
-  pacer_.Showing({.characterBlink = renderer_.DependsOnBlink(), .cursorBlink = false});
-  if (frame_.empty()) return;
-  Send(frame_);
-  ++framesSent_;
+  return {.characterBlink = renderer_.DependsOnBlink(), .cursorBlink = false};
 }
 
-void TerminalSession::PresentConsole(const pc::Picture& frame) {
-  pacer_.Showing({});
-  if (outputGone_ || !frame.displayOn) return;
-  // Only lines the terminal still shows whole and in place can be redrawn: at least 80 columns
-  // (no wrapping of their own), no more lines than it has rows. Mono terminals keep their own
-  // colours: a fade in bold and plain would not read as one.
-  int columns = 0, rows = 0;
-  tty_.Size(columns, rows);
-  const ColourMapper& colours = renderer_.Colours();
-  if (columns < Renderer::kColumns || colours.Mode() == ColourMode::Monochrome) return;
-  const int last = std::clamp(frame.cursor.row, 0, Renderer::kRows - 1);
-  const int count = std::min({consoleLines_, last + 1, std::max(rows, 1)});
-  const int first = last - count + 1;
-
-  // Ink of each cell as this terminal shows it; all in the standard palette's colours means the
-  // terminal's own colours are right.
-  std::vector<uint32_t> inks;
-  inks.reserve(static_cast<size_t>(count) * Renderer::kColumns);
-  bool standard = true;
-  for (int y = first; y <= last; ++y) {
-    for (int x = 0; x < Renderer::kColumns; ++x) {
-      const pc::PictureCell& cell = frame.At(x, y);
-      bool visible = true;
-      inks.push_back(colours.Map(cell.foreground, cell.background, visible).ink);
-      standard = standard && cell.foreground == VgaRgb(cell.attribute & 0x0F);
-    }
-  }
-  if (standard && consoleInks_.empty()) return;
-  if (standard) inks.clear();
-  if (inks == consoleInks_) return;
-
-  // Up to the first line, each line redrawn as far as its last glyph, back to where the console
-  // left the cursor. Blanks keep the terminal's background.
-  std::string out = "\r";
-  if (count > 1) {
-    out += "\x1b[";
-    AppendDecimal(out, static_cast<unsigned>(count - 1));
-    out += 'A';
-  }
-  Pen pen{kUnknownColour, kUnknownColour};
-  const GlyphTable& glyphs = renderer_.Glyphs();
-  for (int y = first; y <= last; ++y) {
-    int end = Renderer::kColumns;
-    while (end > 0 && IsBlankGlyph(frame.At(end - 1, y).character)) --end;
-    for (int x = 0; x < end; ++x) {
-      const pc::PictureCell& cell = frame.At(x, y);
-      const size_t at =
-          static_cast<size_t>(y - first) * Renderer::kColumns + static_cast<size_t>(x);
-      const uint32_t ink = inks.empty() ? kDefaultColour : inks[at];
-      if (!IsBlankGlyph(cell.character)) colours.Transition(out, pen, {ink, kDefaultColour});
-      glyphs.Append(out, cell.character);
-    }
-    out += y < last ? "\r\n" : "\r";
-  }
-  colours.Transition(out, pen, {kDefaultColour, kDefaultColour});
-  if (consoleColumn_ > 0) {
-    out += "\x1b[";
-    AppendDecimal(out, static_cast<unsigned>(consoleColumn_));
-    out += 'C';
-  }
-  consoleInks_ = std::move(inks);
-  Send(out);
-}
-
-void TerminalSession::WaitUntil(pc::Nanos deadline, bool wakeOnInput) {
+void TerminalSession::Waiting() {
   if (phase_ == Phase::Finished) throw pc::Shutdown("the terminal session has ended", 1);
   if (phase_ == Phase::Console && machine_ && machine_->ModeSets() > 0) EnterScreen();
-  pacer_.ProgramRan();
-  inputArrived_ = false;
-  for (;;) {
-    if (DeliverKeys()) inputArrived_ = true;
-    if (wakeOnInput && inputArrived_) {
-      lateWake_.Clear();
-      return;
-    }
-    // A late wake-up (the sleep overshot, or writing the last frame took the time) counts as on
-    // time, so that the program neither misses the retrace it polls for nor stretches its steps.
-    pc::Nanos now = lateWake_.Woke(deadline, Now());
-    // The machine is idle here: the state the program left is the state at `now`, even when the
-    // deadline has passed (the frame boundary it waited for lies inside this wait).
-    Look(now);
-    if (now >= deadline) {
-      // Writing the frame is the host's time, not the program's: a wait that ends at a retrace's
-      // start must not return after its 64 us are over, or the program waits a frame more.
-      lateWake_.Woke(deadline, Now());
-      return;
-    }
+}
 
-    const pc::Nanos wake = std::min({deadline, pacer_.NextLook(now), parser_.Deadline()});
-    now = lateWake_.Sleep(Now(), wake);  // the look may have taken a while
+// ppoll sleeps to the nanosecond: every wait is as precise as the system makes it.
+bool TerminalSession::Wait(pc::Nanos until, bool /*precise*/) {
+  bool input = false, polled = false;
+  for (;;) {
+    input = input_.Deliver() || input;
+    const pc::Nanos now = Now();
+    // The terminal is polled once at least, so that with `until` past the input already there
+    // is read. A repaint is the clock's to pace: the wait ends for it as for input.
+    if (input || repaint_ || (now >= until && polled)) return input;
+    // Until the deadline, or until the parser's wait for the rest of an escape sequence ends.
+    const pc::Nanos wake = std::min(until, parser_.Deadline());
     std::optional<pc::Nanos> timeout;
     if (wake != pc::kForever) timeout = wake > now ? wake - now : 0;
-    pollfd fds[2] = {{tty_.InputFd(), POLLIN, 0}, {signals_ ? signals_->Fd() : -1, POLLIN, 0}};
-    const int ready = port_.Poll(fds, signals_ ? 2 : 1, timeout);
-    ++wakeups_;
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      shutDown_ = true;
-      throw pc::Shutdown(std::string("cannot wait for the terminal: ") + strerror(errno), 1);
-    }
-    if (signals_ && (fds[1].revents & POLLIN)) {
-      while (const int signal = signals_->Next()) HandleSignal(signal);
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput(Now());
-    if (fds[0].revents & POLLNVAL) {
-      shutDown_ = true;
-      throw pc::Shutdown("the terminal's input is closed", kHangUpExitCode);
-    }
-    parser_.Expire(Now(), events_);
-    HandleEvents();
+    PollOnce(timeout);
+    polled = true;
   }
+}
+
+void TerminalSession::PollOnce(std::optional<pc::Nanos> timeout) {
+  pollfd fds[2] = {{tty_.InputFd(), POLLIN, 0}, {signals_ ? signals_->Fd() : -1, POLLIN, 0}};
+  const int ready = port_.Poll(fds, signals_ ? 2 : 1, timeout);
+  if (ready < 0) {
+    if (errno == EINTR) return;
+    shutDown_ = true;
+    throw pc::Shutdown(std::string("cannot wait for the terminal: ") + strerror(errno), 1);
+  }
+  if (signals_ && (fds[1].revents & POLLIN)) {
+    while (const int signal = signals_->Next()) HandleSignal(signal);
+  }
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput(Now());
+  if (fds[0].revents & POLLNVAL) {
+    shutDown_ = true;
+    throw pc::Shutdown("the terminal's input is closed", kHangUpExitCode);
+  }
+  parser_.Expire(Now(), events_);
+  HandleEvents();
 }
 
 }  // namespace host::terminal

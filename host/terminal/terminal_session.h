@@ -1,26 +1,22 @@
 #pragma once
-// One run of the program in a terminal: the real clock and event loop behind pc::Clock. The
-// program's waits are where everything happens: input is read and parsed into BIOS keys and
-// mouse motion, signals are handled, and the picture is presented as the frame pacer forms it
-// (as the display would show it at that frame, at most once per display frame), sending only
-// what changed. Before the first mode set the console's lines are plain lines; when the program
-// changes their colours (the start-up fade) they are redrawn in them. A program that only waits
-// for a key sleeps in poll() without a timeout.
-//
-// Machine time is the monotonic clock, except that a wait which ended late returns as if on time:
-// the program that waited for a 64 us retrace must find it still there, or it loses a frame. The
-// lateness so taken up is given back (time jumps ahead) when a wait ends on input.
+// One run of the program in a terminal: the terminal device and its signals, as the port of the
+// paced clock. While the program waits, input is read and parsed into BIOS keys and mouse motion
+// and signals are handled; frames the pacer forms are sent as far as they changed. Before the
+// first mode set the console's lines are plain lines (ConsoleLines); from then on the screen is
+// drawn on the alternate screen. A program that only waits for a key sleeps in poll() without a
+// timeout.
 
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "host/pacing/frame_pacer.h"
-#include "host/pacing/late_wake.h"
+#include "host/pacing/paced_clock.h"
+#include "host/terminal/console_lines.h"
 #include "host/terminal/input_parser.h"
+#include "host/terminal/machine_input.h"
 #include "host/terminal/renderer.h"
 #include "host/terminal/terminal_host.h"
 #include "host/terminal/tty.h"
@@ -33,11 +29,10 @@ namespace host::terminal {
 // Renderer settings for these options and this environment (TERM, COLORTERM, NO_COLOR).
 RendererOptions ChooseRendererOptions(const TerminalOptions& options);
 
-class TerminalSession : public pc::Clock {
+class TerminalSession final : public pacing::ClockPort {
  public:
-  static constexpr size_t kMaxQueuedKeys = 4096;
-
-  // `port` (not owned; by default the system's) passes the time and waits.
+  // `port` (not owned; by default the system's) passes the time and waits. The session is the
+  // port of the paced clock that drives the machine.
   explicit TerminalSession(const TerminalOptions& options, WaitPort* port = nullptr);
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -48,20 +43,24 @@ class TerminalSession : public pc::Clock {
   // Adds the session's observer to the hooks of the machine to be made: its console is shown as
   // lines until the first mode set. The machine must not outlive the session.
   void ObserveConsole(pc::ConsoleHooks& hooks);
-  // The machine this clock drives.
+  // The machine whose keys, mouse and picture the session handles.
   void Attach(pc::Machine& machine);
   // Ends the run: leaves the alternate screen, prints the final picture when asked to (and the
   // program got as far as setting a mode), restores the terminal. Never throws.
   void Finish(bool printFinalPicture) noexcept;
 
+  // The clock's port. Host time: nanoseconds since the session was made.
   pc::Nanos Now() override;
-  void WaitUntil(pc::Nanos deadline, bool wakeOnInput) override;
+  // Throws pc::Shutdown once finished; switches to the screen at the first wait after a mode set.
+  void Waiting() override;
+  // Reads input and handles signals until `until` or until input was delivered; a signal that
+  // ends the run, a hang-up or an unusable terminal throws pc::Shutdown.
+  bool Wait(pc::Nanos until, bool precise) override;
+  pacing::FramePacer::Phases Present(const pc::Picture& frame) override;
+  bool TakeRepaint() override { return std::exchange(repaint_, false); }
 
-  // Counters for tests and benchmarks.
-  // (Atomic so that a test may read them while the program runs on another thread.)
-  uint64_t FramesSent() const { return framesSent_.load(std::memory_order_relaxed); }
-  uint64_t BytesSent() const { return bytesSent_.load(std::memory_order_relaxed); }
-  uint64_t Wakeups() const { return wakeups_.load(std::memory_order_relaxed); }
+  // Frames sent with anything in them, for tests.
+  uint64_t FramesSent() const { return framesSent_; }
   bool KeyboardProtocol() const { return keyboardProtocol_; }
   // Whether the session ended the run itself (signal, hang-up) by throwing pc::Shutdown.
   bool ShutDown() const { return shutDown_; }
@@ -70,18 +69,17 @@ class TerminalSession : public pc::Clock {
   enum class Phase { Console, Screen, Finished };
 
   void ConsoleWrite(std::string_view cp437);
+  // The program throws away what was typed ahead: so does the session, with what it has not
+  // read from the terminal yet.
+  void DiscardTypeAhead();
   void EnterScreen();
   std::string ScreenModesOn() const;
   std::string ScreenModesOff() const;
   void UpdateEmergency();
   void Send(std::string_view bytes);
-  // Takes the snapshots the pacer asks for at `now` and shows the frame they form.
-  void Look(pc::Nanos now);
-  void PresentScreen(const pc::Picture& frame);
-  // The console's lines on the terminal in the frame's colours, once they differ from the
-  // standard palette's (a palette fade before the first screen).
-  void PresentConsole(const pc::Picture& frame);
-  bool DeliverKeys();
+  pacing::FramePacer::Phases PresentScreen(const pc::Picture& frame);
+  // One poll of the terminal and the signals for at most `timeout` (nullopt: no limit).
+  void PollOnce(std::optional<pc::Nanos> timeout);
   void ReadInput(pc::Nanos now);
   void HandleEvents();
   void HandleSignal(int signal);
@@ -102,35 +100,22 @@ class TerminalSession : public pc::Clock {
   SystemWaitPort systemPort_;
   WaitPort& port_;
   pc::Nanos epoch_ = 0;  // port time at construction
-  // How far machine time trails port time.
-  pacing::LateWake lateWake_;
 
-  // Console phase: where the terminal's cursor is on its line, as far as the console knows.
-  int consoleColumn_ = 0;
-  bool consoleLineUsed_ = false;
-
-  // Console phase: lines the console has begun on the terminal (the cursor's line is the last),
-  // and the inks they were last drawn in (empty: the terminal's own colours).
-  int consoleLines_ = 1;
-  std::vector<uint32_t> consoleInks_;
+  ConsoleLines console_;  // the console phase's lines
 
   // Presenting.
-  pacing::FramePacer pacer_;
   std::string frame_;
+  bool repaint_ = false;  // a new frame is wanted although the program did not run
 
   // Input.
   std::vector<InputEvent> events_;
-  std::deque<pc::BiosKey> keys_;  // keys not yet taken by the BIOS buffer
-  bool inputArrived_ = false;
-  bool haveMousePosition_ = false;
-  int mouseColumn_ = 0, mouseRow_ = 0;
-  uint8_t mouseButtons_ = 0;
+  MachineInput input_;
   bool keyboardQueried_ = false, keyboardProtocol_ = false;
 
   bool outputGone_ = false;
   bool shutDown_ = false;
   bool suspended_ = false;
-  std::atomic<uint64_t> framesSent_{0}, bytesSent_{0}, wakeups_{0};
+  uint64_t framesSent_ = 0;
 };
 
 }  // namespace host::terminal

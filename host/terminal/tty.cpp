@@ -16,9 +16,26 @@ namespace host::terminal {
 
 namespace {
 
-constexpr int kTerminating[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kForwarded[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr int kCrash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Every signal whose default action ends the process without a core dump, and SIGQUIT: each ends
+// the run in order (terminal restored, no temporary file), with 128 + its number. The real-time
+// signals, which end the process too, are added at run time (SIGRTMIN is not a constant).
+constexpr int kTerminating[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};
+constexpr int kJobControl[] = {SIGWINCH, SIGTSTP, SIGCONT};
+// Those that dump core: the terminal is restored from the handler, then the signal does what it
+// would have done.
+constexpr int kCrash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
+// Ignored: a closed output shows as a failed write, a file past the size limit as a failed write
+// (EFBIG, a disk write error with the answers handed back) rather than the end of the program.
+constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
+
+// The signals written to the pipe for the event loop.
+template <typename Each>
+void ForEachForwarded(Each each) {
+  for (int s : kTerminating) each(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+  for (int s : kJobControl) each(s);
+}
 
 // Signal handlers cannot be given an object, so what they need lives here, for the one
 // SignalWatch that may exist at a time. Only async-signal-safe operations touch it from a handler:
@@ -141,11 +158,11 @@ SignalWatch::SignalWatch(const Tty& tty) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = Forward;
-  for (int s : kForwarded) sigaction(s, &sa, &emergency.previous[s]);
+  ForEachForwarded([&](int s) { sigaction(s, &sa, &emergency.previous[s]); });
   struct sigaction ignore {};
   sigemptyset(&ignore.sa_mask);
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &emergency.previous[SIGPIPE]);
+  for (int s : kIgnored) sigaction(s, &ignore, &emergency.previous[s]);
   struct sigaction crash {};
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = SA_RESETHAND | SA_NODEFER;
@@ -154,9 +171,9 @@ SignalWatch::SignalWatch(const Tty& tty) {
 }
 
 SignalWatch::~SignalWatch() {
-  for (int s : kForwarded) sigaction(s, &emergency.previous[s], nullptr);
+  ForEachForwarded([](int s) { sigaction(s, &emergency.previous[s], nullptr); });
   for (int s : kCrash) sigaction(s, &emergency.previous[s], nullptr);
-  sigaction(SIGPIPE, &emergency.previous[SIGPIPE], nullptr);
+  for (int s : kIgnored) sigaction(s, &emergency.previous[s], nullptr);
   emergency.pipeWrite = -1;
   emergency.outFd = -1;
   emergency.inFd = -1;
@@ -203,7 +220,7 @@ bool SignalWatch::IsTerminating(int signal) {
   for (int s : kTerminating) {
     if (s == signal) return true;
   }
-  return false;
+  return signal >= SIGRTMIN && signal <= SIGRTMAX;
 }
 
 }  // namespace host::terminal

@@ -46,10 +46,12 @@ class Tty {
 };
 
 // Installs the handlers while it lives (one at a time per process: signals are per process).
-// Terminating signals (INT, TERM, HUP, QUIT), SIGWINCH, SIGTSTP and SIGCONT are written as one
-// byte each to a pipe whose read end the event loop polls. SIGPIPE is ignored so that a closed
-// output shows as a failed write. Crash signals (SEGV, BUS, FPE, ILL, ABRT, TRAP, SYS) write the
-// emergency restore sequence and put back the saved settings, then die of the signal as before.
+// Terminating signals (every signal that ends a process by default: INT, TERM, HUP, QUIT, USR1,
+// USR2, ALRM, the real-time signals ...), SIGWINCH, SIGTSTP and SIGCONT are written as one byte
+// each to a pipe whose read end the event loop polls. SIGPIPE and SIGXFSZ are ignored so that a
+// closed output or a file past the size limit shows as a failed write. Crash signals (SEGV, BUS,
+// FPE, ILL, ABRT, TRAP, SYS, XCPU) write the emergency restore sequence and put back the saved
+// settings, then die of the signal as before.
 class SignalWatch {
  public:
   explicit SignalWatch(const Tty& tty);

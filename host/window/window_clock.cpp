@@ -1,55 +1,17 @@
 #include "host/window/window_clock.h"
 
-#include <algorithm>
-
 #include "host/picture/text_renderer.h"
-#include "pc/machine.h"
 
 namespace host::window {
 
-void WindowClock::Look(pc::Nanos now) {
-  if (!machine_) return;
-  pacer_.LookAt(
-      now, [this] { return machine_->Snapshot(); },
-      [this](pc::Picture frame) {
-        // The window draws every blink phase: the characters' and the cursor's.
-        pacer_.Showing(
-            {.characterBlink = picture::ShowsBlink(frame), .cursorBlink = frame.cursor.visible});
-        if (!shown_ || !picture::SameView(*shown_, frame)) {
-          shown_ = std::move(frame);
-          port_.Present(*shown_);
-        }
-      });
-}
-
-void WindowClock::WaitUntil(pc::Nanos deadline, bool wakeOnInput) {
-  pacer_.ProgramRan();
-  // Events already queued first, so that a program polling for keys sees them at once.
-  bool input = port_.Wait(0, false);
-  for (;;) {
-    // A late wake-up (the sleep overshot, or presenting a frame took the time) counts as on
-    // time, so that the program neither misses the retrace it polls for nor stretches its steps.
-    pc::Nanos now = lateWake_.Woke(deadline, Now());
-    // The machine is idle here: the state the program left is the state at `now`, even when the
-    // deadline has passed (the frame boundary it waited for lies inside this wait).
-    Look(now);
-    if (input && wakeOnInput) {
-      lateWake_.Clear();
-      return;
-    }
-    if (now >= deadline) {
-      // Presenting the frame is the host's time, not the program's: a wait that ends at a
-      // retrace's start must not return after its 64 us are over.
-      lateWake_.Woke(deadline, Now());
-      return;
-    }
-    const pc::Nanos wake = std::min(deadline, pacer_.NextLook(now));
-    lateWake_.Sleep(Now(), wake);  // presenting may have taken a while
-    // Only the program's own deadline needs precision: the machine is idle until then, so a
-    // look taken a little late sees the same state.
-    input =
-        port_.Wait(wake == pc::kForever ? wake : wake + lateWake_.Lag(), wake == deadline) || input;
+pacing::FramePacer::Phases WindowFrames::Present(const pc::Picture& frame) {
+  const pacing::FramePacer::Phases phases{.characterBlink = picture::ShowsBlink(frame),
+                                          .cursorBlink = frame.cursor.visible};
+  if (!shown_ || !picture::SameView(*shown_, frame)) {
+    shown_ = frame;
+    window_.Present(*shown_);
   }
+  return phases;
 }
 
 }  // namespace host::window

@@ -1,59 +1,53 @@
 #pragma once
-// The real clock of the window front end. Its waits are the window's event loop: while the
-// program waits, host events become keys and mouse motion for the machine, and frames are
-// presented as the frame pacer asks, each only when it looks different from the last.
+// The real clock of the window front end and the web page: the paced clock over a window. Its
+// waits are the window's event loop: while the program waits, host events become keys and mouse
+// motion for the machine, and frames are presented as the frame pacer asks, each only when it
+// looks different from the last.
 
 #include <optional>
 
-#include "host/pacing/frame_pacer.h"
-#include "host/pacing/late_wake.h"
+#include "host/pacing/paced_clock.h"
 #include "pc/clock.h"
 #include "pc/picture.h"
 
-namespace pc {
-class Machine;
-}
-
 namespace host::window {
 
-// What the clock needs from the host: time, event delivery and presentation. The SDL window is
-// one; tests drive the clock with a simulated one.
+// What the clock needs from a window: time, event delivery and presentation. The SDL window and
+// the web page are ones.
 class WindowPort {
  public:
   virtual ~WindowPort() = default;
-  // Host time: nanoseconds since the window opened. Machine time trails it by the clock's lag.
+  // Host time: nanoseconds since the window opened.
   virtual pc::Nanos Now() = 0;
-  // Handles host events until `until` (host time) or until an event arrives, whichever comes
-  // first; with `until` in the past it only handles the events already queued. Returns true when
-  // it delivered input (keys, mouse) to the machine. Throws pc::Shutdown when the user closes the
-  // window. `precise`: the program waits for that moment (a retrace it polls lasts 64 us), so the
-  // host wakes as close to it as it can; otherwise (a look at the picture, a blink phase) up to a
-  // millisecond late does not matter and one plain sleep is cheaper.
+  // As pacing::ClockPort::Wait. Throws pc::Shutdown when the user closes the window.
   virtual bool Wait(pc::Nanos until, bool precise) = 0;
   // Shows a new frame.
   virtual void Present(const pc::Picture& picture) = 0;
 };
 
-class WindowClock : public pc::Clock {
+// The clock's port for a window: presents only frames that look different from the last, and
+// wakes for every blink phase (a window draws the characters' and the cursor's).
+class WindowFrames : public pacing::ClockPort {
  public:
-  explicit WindowClock(WindowPort& port) : port_(port) {}
+  explicit WindowFrames(WindowPort& window) : window_(window) {}
 
-  // The machine whose picture is presented; until it is attached, waits only pass time.
-  void Attach(pc::Machine& machine) { machine_ = &machine; }
-
-  // Machine time: the port's, less the lag.
-  pc::Nanos Now() override { return port_.Now() - lateWake_.Lag(); }
-  void WaitUntil(pc::Nanos deadline, bool wakeOnInput) override;
+  pc::Nanos Now() override { return window_.Now(); }
+  bool Wait(pc::Nanos until, bool precise) override { return window_.Wait(until, precise); }
+  pacing::FramePacer::Phases Present(const pc::Picture& frame) override;
 
  private:
-  // Takes the snapshots the pacer asks for at `now` and presents the frame they make.
-  void Look(pc::Nanos now);
-
-  WindowPort& port_;
-  pc::Machine* machine_ = nullptr;
-  pacing::FramePacer pacer_;
+  WindowPort& window_;
   std::optional<pc::Picture> shown_;  // the last frame presented
-  pacing::LateWake lateWake_;         // how far machine time trails port time
+};
+
+// The paced clock over a window. (The port is a base, so that it is made before the clock.)
+class WindowClock : private WindowFrames, public pacing::PacedClock {
+ public:
+  explicit WindowClock(WindowPort& window)
+      : WindowFrames(window), PacedClock(static_cast<WindowFrames&>(*this)) {}
+
+  using PacedClock::Attach;
+  using PacedClock::Now;
 };
 
 }  // namespace host::window

@@ -37,6 +37,18 @@ std::optional<std::string> ChooseVideoDrivers(
 int RunInWindow(const WindowOptions& options, const std::function<int(pc::Machine&)>& program,
                 pc::MachineOptions machineOptions) {
   std::string error;
+  // The font first: a font given that is there but cannot be read or is no font is the user's to
+  // mend, whether or not there is a display. A missing one is the system's (console-data is not
+  // installed; the command line has refused a --font that names nothing).
+  std::optional<picture::VgaFont> font;
+  try {
+    font = picture::VgaFont::Load(options.fontPath.value_or(picture::VgaFont::DefaultPath()));
+  } catch (const picture::FontError& e) {
+    std::error_code ec;
+    const bool bad = options.fontPath && std::filesystem::exists(*options.fontPath, ec);
+    std::cerr << "quorvelin: " << (bad ? "--font: " : "") << e.what() << "\n";
+    return bad ? kBadFontExitCode : kNoWindowExitCode;
+  }
   const auto drivers = ChooseVideoDrivers(
       [](const char* name) -> std::optional<std::string> {
         if (const char* value = std::getenv(name)) return std::string(value);
@@ -45,13 +57,6 @@ int RunInWindow(const WindowOptions& options, const std::function<int(pc::Machin
       error);
   if (!drivers) {
     std::cerr << "quorvelin: " << error << "\n";
-    return kNoWindowExitCode;
-  }
-  std::optional<picture::VgaFont> font;
-  try {
-    font = picture::VgaFont::Load(options.fontPath.value_or(picture::VgaFont::DefaultPath()));
-  } catch (const picture::FontError& e) {
-    std::cerr << "quorvelin: " << e.what() << "\n";
     return kNoWindowExitCode;
   }
   // Before SDL starts: its threads inherit the blocked signals, and its handlers stay out.

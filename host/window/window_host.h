@@ -27,8 +27,10 @@ struct WindowOptions {
 };
 
 // The exit code when there is no window to run in: no display, a display that cannot be opened,
-// no font, no SDL plug-in.
+// no default font, no SDL plug-in.
 inline constexpr int kNoWindowExitCode = 69;
+// The exit code for a --font that cannot be read or is no PSF font: a bad option value.
+inline constexpr int kBadFontExitCode = 2;
 
 // Which SDL video drivers may show the window, from the environment: `getEnv` looks a variable
 // up (nullopt: unset). SDL_VIDEODRIVER, when set, is the user's own choice and is kept. Otherwise
@@ -42,9 +44,10 @@ std::optional<std::string> ChooseVideoDrivers(
 // Runs `program` on a fresh machine whose clock is the real one and whose screen is the window.
 // Returns the program's exit code; 0 when the user closed the window (the program receives
 // pc::Shutdown from its next wait and ends through its own clean-up), 128 + n after a terminating
-// signal n. Returns kNoWindowExitCode, after a message on stderr, when there is no display, the
-// font cannot be read or no window can be opened. SDL's video subsystem is started and stopped
-// here; other subsystems (audio) are left alone.
+// signal n. Returns kBadFontExitCode, after a message on stderr, when the font given is there but
+// cannot be read or is no font (before anything else is tried), kNoWindowExitCode when there is
+// no display, the font is missing, the default font cannot be read or no window can be opened.
+// SDL's video subsystem is started and stopped here; other subsystems (audio) are left alone.
 int RunInWindow(const WindowOptions& options, const std::function<int(pc::Machine&)>& program,
                 pc::MachineOptions machineOptions = {});
 

@@ -1,9 +1,9 @@
 // The real binary in a pseudo-terminal, ended from outside at the moments that matter: in the
 // middle of a form, in the abbreviation box, in the closing box after the file was written. Every
 // terminating signal, a hang-up and crash signals sent from outside must leave the terminal as it
-// was found (its settings, and the alternate screen, cursor, mouse reporting, keyboard protocol and
-// autowrap switched back as the last thing written) and no temporary file, nor a half-written
-// application, behind.
+// was found (its settings, and the alternate screen, cursor, mouse reporting, keyboard protocol,
+// bracketed paste and autowrap switched back as the last thing written) and no temporary file, nor
+// a half-written application, behind.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -145,7 +145,7 @@ void ExpectTerminalRestored(PtySession& pty) {
   const Pair kModes[] = {{"\x1b[?1049h", "\x1b[?1049l"}, {"\x1b[?25l", "\x1b[?25h"},
                          {"\x1b[?7l", "\x1b[?7h"},       {"\x1b[?1000h", "\x1b[?1000l"},
                          {"\x1b[?1003h", "\x1b[?1003l"}, {"\x1b[?1006h", "\x1b[?1006l"},
-                         {"\x1b[>1u", "\x1b[<u"}};
+                         {"\x1b[>1u", "\x1b[<u"},        {"\x1b[?2004h", "\x1b[?2004l"}};
   for (const Pair& mode : kModes) {
     SCOPED_TRACE(std::string(mode.off + 1));
     const size_t on = out.rfind(mode.on), off = out.rfind(mode.off);
@@ -200,6 +200,13 @@ const EndCase kEnds[] = {
     {"SigtermInAForm", Stage::Form, SIGTERM},
     {"SighupInAForm", Stage::Form, SIGHUP},
     {"SigquitInAForm", Stage::Form, SIGQUIT},
+    // Signals that end a process by default though nobody means them for this one.
+    {"Sigusr1InAForm", Stage::Form, SIGUSR1},
+    {"Sigusr2InAForm", Stage::Form, SIGUSR2},
+    {"SigalrmInAForm", Stage::Form, SIGALRM},
+    {"SigvtalrmInAForm", Stage::Form, SIGVTALRM},
+    {"SigrtminInAForm", Stage::Form, SIGRTMIN},
+    {"SigxcpuFromOutsideInAForm", Stage::Form, SIGXCPU},
     {"HangUpInAForm", Stage::Form, 0},
     {"SigsegvFromOutsideInAForm", Stage::Form, SIGSEGV},
     {"SigabrtFromOutsideInAForm", Stage::Form, SIGABRT},

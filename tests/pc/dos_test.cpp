@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/name_kinds.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -164,6 +165,77 @@ TEST_F(DosTest, AReadOnlyFileRefusesCreateAndReplace) {
   fs::permissions(dir / "B.APP", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(dos.Rename("B.TMP", "B.APP"), 0);
   EXPECT_EQ(Read("B.APP"), "new");
+}
+
+}  // namespace
+
+namespace {
+
+// Every DOS file call against every kind of thing a name may stand for, none of them followed as
+// a link: whatever is there makes the name taken (the exclusive calls refuse it); only a regular
+// file with a write bit may be truncated or replaced, the rest is access denied and left as it
+// was; nothing is ever written through a link, and no call waits on a FIFO.
+TEST_F(DosTest, EveryKindOfNameIsTakenAndOnlyAWritableFileIsReplaced) {
+  using test_support::NameKindFixture;
+  const struct {
+    NameKindFixture kind;
+    pc::NameKind seen;
+  } cases[] = {
+      {NameKindFixture::RegularFile, pc::NameKind::File},
+      {NameKindFixture::ReadOnlyFile, pc::NameKind::ReadOnlyFile},
+      {NameKindFixture::LinkToFile, pc::NameKind::Link},
+      {NameKindFixture::DanglingLink, pc::NameKind::Link},
+      {NameKindFixture::LinkLoop, pc::NameKind::Link},
+      {NameKindFixture::Directory, pc::NameKind::Directory},
+      {NameKindFixture::Fifo, pc::NameKind::Other},
+      {NameKindFixture::Socket, pc::NameKind::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(test_support::NameKindLabel(c.kind));
+    for (const char* call : {"Create", "CreateNew", "Rename", "RenameNew"}) {
+      SCOPED_TRACE(call);
+      test_support::TempDirectory here("dos-kinds"), elsewhere("elsewhere");
+      test_support::MakeNameOfKind(c.kind, here, "A.APP", elsewhere);
+      test_support::WriteFile(here / "A.TMP", "new");
+      const std::string before = test_support::DescribeName(here / "A.APP");
+      const std::string outside = test_support::DescribeName(elsewhere / "target.txt");
+      pc::Dos dos(here.Path());
+      EXPECT_TRUE(dos.Exists("A.APP"));
+      EXPECT_EQ(dos.Look("A.APP"), c.seen);
+      const std::string name = call;
+      int h = -1;
+      uint16_t error = 0;
+      if (name == "Create") error = dos.Create("A.APP", h);
+      if (name == "CreateNew") error = dos.CreateNew("A.APP", h);
+      if (name == "Rename") error = dos.Rename("A.TMP", "A.APP");
+      if (name == "RenameNew") error = dos.RenameNew("A.TMP", "A.APP");
+      if (error == 0 && h >= 0) {
+        EXPECT_EQ(dos.Close(h), 0);
+      }
+      const bool replaceable = c.seen == pc::NameKind::File;
+      const bool exclusive = name == "CreateNew" || name == "RenameNew";
+      if (exclusive) {
+        EXPECT_EQ(error, pc::dos_error::kFileExists);
+      } else if (replaceable) {
+        EXPECT_EQ(error, 0) << dos.HostReason();
+      } else {
+        EXPECT_EQ(error, pc::dos_error::kAccessDenied) << dos.HostReason();
+        EXPECT_NE(dos.HostReason().find("A.APP"), std::string::npos) << dos.HostReason();
+      }
+      if (exclusive || !replaceable) {
+        EXPECT_EQ(test_support::DescribeName(here / "A.APP"), before);
+        EXPECT_EQ(test_support::ReadFile(here / "A.TMP"), "new");
+      }
+      EXPECT_EQ(test_support::DescribeName(elsewhere / "target.txt"), outside);
+    }
+  }
+}
+
+TEST_F(DosTest, NothingHasAFreeNameOrOneThatIsNotPlain) {
+  pc::Dos dos(dir);
+  EXPECT_EQ(dos.Look("FREE.APP"), pc::NameKind::Free);
+  EXPECT_FALSE(dos.Exists("FREE.APP"));
+  EXPECT_EQ(dos.Look("../x"), pc::NameKind::Free);
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ std::vector<std::string> Listing(const fs::path& directory) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(directory, ec)) {
-    names.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+    // A link that loops or leads nowhere is listed by its name alone.
+    std::error_code kind;
+    names.push_back(entry.path().filename().string() + (entry.is_directory(kind) ? "/" : ""));
   }
   std::sort(names.begin(), names.end());
   return names;

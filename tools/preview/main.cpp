@@ -15,6 +15,9 @@
 //                             program's own writes do (the menu highlight, say)
 // Options:
 //   --rows FIRST-LAST   buffer rows to draw (default 1-25)
+//   --columns FIRST-LAST  columns to draw (default 1-80)
+//   --fit N             fit the picture into an N x N square as a 4:3 monitor shows the mode,
+//                       centred on black (an icon), instead of pixel for pixel
 //   --blink-hidden      draw blinking characters in their hidden phase
 //   --eight-dots        8-dot cells (640 pixels wide) instead of the VGA's 9
 //   --font FILE         a PSF 8x16 font (default: console-data's default8x16)
@@ -32,6 +35,7 @@
 
 #include "assets/screens.h"
 #include "host/picture/font.h"
+#include "host/picture/image_fit.h"
 #include "host/picture/png_writer.h"
 #include "host/picture/text_page.h"
 #include "host/picture/text_renderer.h"
@@ -112,8 +116,8 @@ host::picture::VgaFont LoadFont(const std::string& path) {
 }
 
 int Usage() {
-  std::cerr << "usage: quorvelin_preview -o OUT.png [--rows FIRST-LAST] [--blink-hidden] "
-               "[--eight-dots] [--font FILE] [--scale N]\n"
+  std::cerr << "usage: quorvelin_preview -o OUT.png [--rows FIRST-LAST] [--columns FIRST-LAST] "
+               "[--blink-hidden] [--eight-dots] [--font FILE] [--scale N | --fit N]\n"
                "       LAYER... with LAYER one of --screen NAME[@ROW,COL], --crunched "
                "FILE@ROW,COL, --art FILE[@ROW], --dump FILE[@ROW]\n";
   return 2;
@@ -123,7 +127,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string output, fontPath = host::picture::VgaFont::DefaultPath();
-  int first = 1, last = 25, scale = 1;
+  int first = 1, last = 25, scale = 1, firstColumn = 1, lastColumn = 80, fit = 0;
   host::picture::TextPageOptions options;
   std::vector<uint8_t> text(kBufferRows * kRowBytes, 0);
   bool anyLayer = false;
@@ -144,6 +148,15 @@ int main(int argc, char** argv) {
       } else if (arg == "--scale") {
         scale = std::atoi(argv[++i]);
         if (scale < 1 || scale > 4) throw std::runtime_error("scale must be 1 to 4");
+      } else if (arg == "--fit") {
+        fit = std::atoi(argv[++i]);
+        if (fit < 1 || fit > 4096) throw std::runtime_error("fit must be 1 to 4096 pixels");
+      } else if (arg == "--columns") {
+        const std::string range = argv[++i];
+        if (std::sscanf(range.c_str(), "%d-%d", &firstColumn, &lastColumn) != 2 ||
+            firstColumn < 1 || lastColumn < firstColumn || lastColumn > 80) {
+          throw std::runtime_error("bad column range '" + range + "'");
+        }
       } else if (arg == "--rows") {
         const std::string range = argv[++i];
         if (std::sscanf(range.c_str(), "%d-%d", &first, &last) != 2 || first < 1 || last < first ||
@@ -195,8 +208,15 @@ int main(int argc, char** argv) {
     const auto rows = std::span<const uint8_t>(text).subspan(Offset(first, 1));
     const host::picture::Image page =
         host::picture::DrawTextPage(rows, last - first + 1, renderer, options);
-    host::picture::WritePng(output, host::picture::Scale(page, scale),
-                            host::picture::PngPacking::Small);
+    const int cell = page.width / 80;
+    const host::picture::Image part = host::picture::Crop(
+        page, (firstColumn - 1) * cell, 0, (lastColumn - firstColumn + 1) * cell, page.height);
+    // 80 x 25 cells fill the 4:3 screen: a pixel is 3/4 x width / 400 as tall as it is wide.
+    const double pixelAspect = 0.75 * page.width / (25.0 * 16);
+    host::picture::WritePng(
+        output,
+        fit ? host::picture::FitSquare(part, fit, pixelAspect) : host::picture::Scale(part, scale),
+        host::picture::PngPacking::Small);
   } catch (const std::exception& e) {
     std::cerr << "quorvelin_preview: error: " << e.what() << "\n";
     return 1;

@@ -74,10 +74,17 @@ TEST_F(SdlAudio, RendersInTheCallbackUntilStopped) {
   ASSERT_TRUE(WaitFor([&] { return calls > 3; }));
   audio.Stop();
   const int stoppedAt = calls;
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(calls, stoppedAt);
   const auto recorded = Recorded();
   EXPECT_GT(std::count(recorded.begin(), recorded.end(), 0x90), 3 * 512);
+  // Another source plays for several callbacks: the audio thread ran on, and never the first.
+  std::atomic<int> laterCalls = 0;
+  ASSERT_TRUE(audio.Start(18050, [&](uint8_t* samples, size_t count) {
+    std::fill(samples, samples + count, 0x70);
+    ++laterCalls;
+  }));
+  ASSERT_TRUE(WaitFor([&] { return laterCalls > 3; }));
+  audio.Stop();
+  EXPECT_EQ(calls, stoppedAt);
 }
 
 TEST_F(SdlAudio, TheLockHoldsTheCallbackOff) {

@@ -2,8 +2,8 @@
 // ends at once with exit code 2 and a message naming the option; the terminal front end refuses a
 // standard input that is not a terminal; the window refuses to run without a display and ends
 // with 128 + n after a signal; its plug-in throws through the program's own C++ runtime; --mouse
-// switches the terminal's mouse reports on; and the README lists the same options and exit codes as
-// --help.
+// switches the terminal's mouse reports on; and the README and the manual page list the same
+// options and exit codes as --help.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/host/command_line/process.h"
+#include "tests/host/command_line/xvfb.h"
 #include "tests/host/terminal/vterm_screen.h"
 #include "tests/support/temp_directory.h"
 #include "tools/ptyharness/pty_session.h"
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using cli_test::Finished;
 using cli_test::ProcessOptions;
+using cli_test::Xvfb;
 
 using test_support::TempDirectory;
 
@@ -98,8 +100,26 @@ TEST(CommandLine, BadOptionsAndValuesExit2NamingTheOptionAndWhatItAllows) {
           {{"--board-name", "A name far too long for the box"}, {"--board-name", "1 to 19"}},
           {{"--save-dir", "nowhere"}, {"nowhere"}},
           {{"--config", "nowhere.toml"}, {"nowhere.toml", "no such file"}},
+          {{"--save-dir", ""}, {"--save-dir", "empty", "current directory"}},
+          // An option given twice: which value would win is not for the program to guess.
+          {{"--colours", "16", "--colours", "256"}, {"--colours is given twice"}},
+          {{"--colors=16", "--colours", "256"}, {"--colours is given twice"}},
+          {{"--headless", "--save-dir", ".", "--save-dir", "."}, {"--save-dir is given twice"}},
+          {{"--board-name", "A", "--board-name", "B"}, {"--board-name is given twice"}},
       },
       Clean(dir));
+}
+
+// A --font that is no font is the user's to mend, display or none: exit 2 before the display is
+// tried.
+TEST(CommandLine, AFontThatIsNoFontExits2) {
+  TempDirectory dir;
+  dir.Write("passwd", "root:x:0:0:root:/root:/bin/bash\n");
+  ProcessOptions options = Clean(dir);
+  options.unsetEnvironment.insert(options.unsetEnvironment.end(),
+                                  {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+  ExpectRefused({{{"--window", "--no-sound", "--font", "passwd"}, {"--font", "passwd", "PSF"}}},
+                options);
 }
 
 TEST(CommandLine, SettingsFromTheEnvironmentAndTheConfigFileAreRefusedWithTheirSource) {
@@ -198,6 +218,22 @@ TEST(TerminalFrontEnd, StandardInputThatIsNotATerminalIsRefusedNamingTheOtherWay
   EXPECT_EQ(headless.exitCode, 0) << headless.err;
 }
 
+// Standard output is where the terminal front end draws: a file or a pipe there gets a refusal
+// naming the way to get screens in a file, and nothing at all is written into it.
+TEST(TerminalFrontEnd, StandardOutputThatIsNotATerminalIsRefusedNamingHeadless) {
+  TempDirectory dir;
+  tools::ptyharness::PtyOptions options;
+  options.directory = dir.Path().string();
+  options.setEnvironment = {{"TERM", "xterm-256color"}, {"XDG_CONFIG_HOME", dir.Path().string()}};
+  tools::ptyharness::PtySession pty({"sh", "-c", "exec \"$0\" --no-sound > screen.txt", QUORVELIN},
+                                    options);
+  EXPECT_EQ(pty.WaitExit(10s), 2) << pty.Output();
+  EXPECT_NE(pty.Output().find("standard output is not a terminal"), std::string::npos)
+      << pty.Output();
+  EXPECT_NE(pty.Output().find("--headless"), std::string::npos) << pty.Output();
+  EXPECT_EQ(test_support::ReadFile(dir.Path() / "screen.txt"), "");
+}
+
 // A display number with no X server behind it.
 std::string FreeDisplay() {
   for (int n = 97; n < 200; ++n) {
@@ -277,42 +313,6 @@ TEST(WindowFrontEnd, ThePlugInThrowsAndCatchesThroughTheProgramsRuntime) {
     EXPECT_TRUE(std::regex_search(bindings, plugInToProgram)) << symbol;
   }
 }
-
-// An X server of our own for one test, stopped (by its process id) at the end.
-class Xvfb {
- public:
-  Xvfb() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0) return;
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      const std::string fd = std::to_string(ready[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-            "1024x768x24", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ready[1]);
-    // Xvfb writes its display number once it accepts clients.
-    std::string number;
-    char c;
-    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ready[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 TEST(WindowFrontEnd, ASignalEndsTheWindowWith128PlusItsNumber) {
   Xvfb x;
@@ -463,6 +463,70 @@ TEST(CommandLine, TheReadmeListsTheOptionsAndExitCodesOfDashDashHelp) {
   const std::set<std::string> codesInReadme = Matches(codes, std::regex("\n\\| ([0-9]+) \\|"));
   EXPECT_GE(codesInHelp.size(), 10u) << helpCodes;
   EXPECT_EQ(codesInReadme, codesInHelp);
+}
+
+// A manual page's text as a reader sees it: `\-` is a minus, font changes are left out.
+std::string ManText(std::string roff) {
+  roff = std::regex_replace(roff, std::regex(R"(\\f[BIRP])"), "");
+  return std::regex_replace(roff, std::regex(R"(\\-)"), "-");
+}
+
+// The text of a manual page section, from its .SH line to the next.
+std::string ManSection(const std::string& text, const std::string& name) {
+  const size_t start = text.find("\n.SH " + name + "\n");
+  if (start == std::string::npos) return {};
+  const size_t end = text.find("\n.SH ", start + 1);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(CommandLine, TheManualPageListsTheOptionsAndExitCodesOfDashDashHelp) {
+  TempDirectory dir;
+  const Finished help = Quorvelin({"--help"}, Clean(dir));
+  ASSERT_EQ(help.exitCode, 0);
+  const Finished version = Quorvelin({"--version"}, Clean(dir));
+  ASSERT_EQ(version.exitCode, 0);
+  const std::string roff = test_support::ReadFile(MANUAL_PAGE).value_or("");
+  ASSERT_FALSE(roff.empty()) << "cannot read " << MANUAL_PAGE;
+  const std::string man = ManText(roff);
+
+  // Section 6, and the version of the program it came with.
+  std::string title = man.substr(man.find("\n.TH ") + 1);
+  title = title.substr(0, title.find('\n'));
+  EXPECT_EQ(title.rfind(".TH QUORVELIN 6 ", 0), 0u) << title;
+  std::string versionLine = version.out.substr(0, version.out.find('\n'));
+  EXPECT_NE(title.find('"' + versionLine + '"'), std::string::npos) << title;
+
+  const std::regex option("(?:^|[ ,\n])(--[a-z][a-z0-9-]*)");
+  const std::string helpOptions = help.out.substr(0, help.out.find("Exit codes:"));
+  const std::string options = ManSection(man, "OPTIONS");
+  ASSERT_FALSE(options.empty()) << "no OPTIONS section";
+  EXPECT_EQ(Matches(options, option), Matches(helpOptions, option));
+  // Every option has an entry of its own: a .TP paragraph whose tag names it.
+  std::set<std::string> tagged;
+  for (const std::string& tag : Matches(options, std::regex("\n\\.TP\n([^\n]*)"))) {
+    for (const std::string& name : Matches(tag, option)) tagged.insert(name);
+  }
+  EXPECT_EQ(tagged, Matches(helpOptions, option));
+
+  const std::string helpCodes = help.out.substr(help.out.find("Exit codes:"));
+  const std::string codes = ManSection(man, "EXIT STATUS");
+  ASSERT_FALSE(codes.empty()) << "no EXIT STATUS section";
+  const std::set<std::string> codesInHelp = Matches(helpCodes, std::regex("\n  ([0-9]+) "));
+  EXPECT_GE(codesInHelp.size(), 10u) << helpCodes;
+  EXPECT_EQ(Matches(codes, std::regex("\n\\.TP\n\\.B ([0-9]+)\n")), codesInHelp);
+}
+
+// man-db reads the page without a complaint (lintian's check of a packaged page).
+TEST(CommandLine, TheManualPageFormatsWithoutWarnings) {
+  if (access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "needs man-db";
+  TempDirectory dir;
+  ProcessOptions options = Clean(dir);
+  options.setEnvironment.emplace_back("MANWIDTH", "80");
+  const Finished run = cli_test::Run(
+      {"/usr/bin/man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", MANUAL_PAGE}, options);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(run.out.empty());
 }
 
 }  // namespace

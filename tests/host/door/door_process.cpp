@@ -131,6 +131,10 @@ void DoorProcess::Type(std::string_view bytes) {
   }
 }
 
+void DoorProcess::Signal(int signal) {
+  if (!exitCode_) kill(pid_, signal);
+}
+
 void DoorProcess::HangUp() {
   if (stopped_) return;
   stopped_ = true;

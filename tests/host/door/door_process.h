@@ -42,6 +42,8 @@ class DoorProcess {
   void Type(std::string_view bytes);
   // The caller's carrier drops: every end the test holds is closed.
   void HangUp();
+  // Sends `signal` to the door, as the board (or the system) would.
+  void Signal(int signal);
 
   // Everything the door has sent so far.
   std::string Output() const;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/host/door/door_process.h"
+#include "tests/support/name_kinds.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -201,7 +202,17 @@ TEST(DropFile, MalformedFilesAreRefusedWithFileLineAndFault) {
       {"node missing", "DOOR32.SYS", door32With(11, ""),
        "DOOR32.SYS:11: node \"\" is not a whole number"},
       {"a number too long to hold", "DOOR32.SYS", door32With(3, "99999999999999999999999"),
-       "DOOR32.SYS:3: baud rate \"99999999999999999999999\" is not a whole number"},
+       "DOOR32.SYS:3: baud rate \"99999999999999999999999\" is too large"},
+      {"twenty-digit minutes left", "DOOR32.SYS", door32With(9, "12345678901234567890"),
+       "DOOR32.SYS:9: minutes left \"12345678901234567890\" is too large"},
+      {"too large for its range", "DOOR32.SYS", door32With(2, "1234567890123456789012"),
+       "DOOR32.SYS:2: comm handle \"1234567890123456789012\" is too large (it must be 0 to "
+       "2147483647)"},
+      {"too small to hold", "DOOR32.SYS", door32With(9, "-12345678901234567890"),
+       "DOOR32.SYS:9: minutes left \"-12345678901234567890\" is too small (it must be 0 or "
+       "more)"},
+      {"digits and more", "DOOR32.SYS", door32With(9, "123456789012345678901x"),
+       "DOOR32.SYS:9: minutes left \"123456789012345678901x\" is not a whole number"},
       {"control bytes in a bad value are not echoed", "DOOR32.SYS", door32With(9, "\x1b[2J"),
        "DOOR32.SYS:9: minutes left \"?[2J\" is not a whole number"},
       {"DOOR.SYS cut short", "DOOR.SYS", Lines({"COM1:", "57600"}),
@@ -234,6 +245,33 @@ TEST(DropFile, MissingOrUnreadableFileIsNamed) {
   const auto directory = host::door::ReadDropFile(dir.Path());
   EXPECT_FALSE(directory.file);
   EXPECT_EQ(directory.error, dir.Path().string() + ": is a directory, not a drop file");
+}
+
+// A FIFO (or a socket, or a link to either) in the drop file's place must not hold the door in
+// open() or read() for a writer that never comes: it is refused at once, as no drop file.
+TEST(DropFile, AFifoOrASocketIsRefusedWithoutWaiting) {
+  using test_support::NameKindFixture;
+  test_support::TempDirectory dir, elsewhere("elsewhere");
+  for (NameKindFixture kind : {NameKindFixture::Fifo, NameKindFixture::Socket}) {
+    SCOPED_TRACE(test_support::NameKindLabel(kind));
+    test_support::MakeNameOfKind(kind, dir.Path(), "DOOR32.SYS", elsewhere.Path());
+    const auto r = host::door::ReadDropFile(dir.Path() / "DOOR32.SYS");
+    EXPECT_FALSE(r.file);
+    EXPECT_NE(r.error.find("is not a regular file"), std::string::npos) << r.error;
+    std::filesystem::remove(dir.Path() / "DOOR32.SYS");
+  }
+  test_support::MakeNameOfKind(NameKindFixture::Fifo, dir.Path(), "fifo", elsewhere.Path());
+  std::filesystem::create_symlink(dir.Path() / "fifo", dir.Path() / "DOOR.SYS");
+  EXPECT_NE(host::door::ReadDropFile(dir.Path() / "DOOR.SYS").error.find("is not a regular file"),
+            std::string::npos);
+}
+
+TEST(DropFile, LeadingZerosDoNotMakeANumberTooLarge) {
+  auto l = Door32();
+  l[8] = "0000000000000000000000060";
+  const auto r = ParseDropFile("DOOR32.SYS", Lines(l));
+  ASSERT_TRUE(r.file) << r.error;
+  EXPECT_EQ(r.file->minutesLeft, 60);
 }
 
 }  // namespace

@@ -136,6 +136,10 @@ const KeyCase kKeyCases[] = {
      "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
      {Named("F5"), Named("F6"), Named("F7"), Named("F8"), Named("F9"), Named("F10"), Named("F11"),
       Named("F12")}},
+    {"LinuxConsoleF1toF5",
+     "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+     {Named("F1"), Named("F2"), Named("F3"), Named("F4"), Named("F5")}},
+    {"LinuxConsoleUnknownSkipped", "\x1b[[Zq", {Char('q')}},
     {"ShiftF1", "\x1b[1;2P", {Named("Shift-F1")}},
     {"ShiftF3", "\x1b[1;2R", {Named("Shift-F3")}},
     {"CtrlF10", "\x1b[21;5~", {Named("Ctrl-F10")}},
@@ -199,7 +203,7 @@ const KeyCase kKeyCases[] = {
     // Terminal reports are not keys.
     {"OscReplySkipped", "\x1b]11;rgb:0000/0000/0000\x1b\\x", {Char('x')}},
     {"OscBelSkipped", "\x1b]10;rgb:ffff/ffff/ffff\x07y", {Char('y')}},
-    {"UnknownCsiSkipped", "\x1b[200~z", {Char('z')}},
+    {"UnknownCsiSkipped", "\x1b[99~z", {Char('z')}},
     {"OverlongCsiSkipped", "\x1b[" + std::string(200, '1') + "Aq", {Char('q')}},
 };
 
@@ -314,6 +318,114 @@ TEST(InputParser, CtrlZIsTheSuspendKeyInEveryEncoding) {
 TEST(InputParser, TerminalAnswers) {
   EXPECT_EQ(Describe(ParseWhole("\x1b[?1u\x1b[?62;22c")), "kitty 1 DA ");
   EXPECT_EQ(Describe(ParseWhole("\x1b[?64;1;2;6;9;15;18;21;22c")), "DA ");
+}
+
+// Inside a bracketed paste only text is typed: printable ASCII, and each line end (CR, LF or CR
+// LF) as one Enter. Control characters (Ctrl-Z above all: it would suspend the program and hand
+// the rest of the paste to the shell), escape sequences and bytes 80h-FFh are dropped, in either
+// charset, whole or byte by byte; after the end marker keys are keys again.
+TEST(InputParser, PastedTextIsTypedAsTextOnly) {
+  using namespace std::string_literals;
+  const std::string enter = "key 0D/1C ";
+  const std::string suspend = "suspend 1A/2C ";
+  const auto text = [](std::string_view chars) {
+    std::string s;
+    for (char c : chars) s += Describe(Keys({c == ' ' ? Named("Space") : Char(c)}));
+    return s;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string want;
+  } cases[] = {
+      {"text", "\x1b[200~ab c\x1b[201~", text("ab c")},
+      {"a paste that would reach the shell", "\x1b[200~\x1a\recho X\r\x1b[201~",
+       enter + text("echo X") + enter},
+      {"line ends: CR LF, LF, CR, and CR CR", "\x1b[200~a\r\nb\nc\rd\r\r\x1b[201~",
+       text("a") + enter + text("b") + enter + text("c") + enter + text("d") + enter + enter},
+      {"LF LF is two lines", "\x1b[200~\n\n\x1b[201~", enter + enter},
+      {"control characters dropped", "\x1b[200~x\x1a\x13\x03\t\x7f\x08\x00y\x1b[201~"s, text("xy")},
+      {"escape sequences dropped whole", "\x1b[200~a\x1b[21~b\x1bOPc\x1b[1;5Ad\x1bxe\x1b[201~",
+       text("abcde")},
+      {"ESC ESC and a sequence", "\x1b[200~\x1b\x1b[Af\x1b[201~", text("f")},
+      {"bytes 80h-FFh dropped", "\x1b[200~\xe2\x94\x80\xc3\xa9q\xff\x1b[201~", text("q")},
+      {"keys again after the end", "\x1b[200~a\x1b[201~\x1a\x1b[21~",
+       text("a") + suspend + Describe(Keys({Named("F10")}))},
+      {"an end marker with more parameters is not one", "\x1b[200~a\x1b[201;2~b\x1b[201~c",
+       text("abc")},
+      {"two pastes", "\x1b[200~a\x1b[201~b\x1b[200~\x1a\x1b[201~", text("ab")},
+  };
+  for (const auto& c : cases) {
+    for (Charset charset : {Charset::Utf8, Charset::Cp437}) {
+      SCOPED_TRACE(charset == Charset::Utf8 ? "utf8" : "cp437");
+      EXPECT_EQ(Describe(ParseWhole(c.bytes, charset)), c.want) << c.name;
+      EXPECT_EQ(Describe(ParseBytewise(c.bytes, charset)), c.want) << c.name;
+    }
+  }
+}
+
+TEST(InputParser, APasteCutOffBeforeItsEndIsOverAfterTheTimeout) {
+  InputParser p;
+  std::vector<InputEvent> out;
+  p.Feed("\x1b[200~a", 0, out);
+  p.Feed("b\x1a", 900 * kMs, out);  // slow, but still the paste
+  EXPECT_EQ(p.Deadline(), 900 * kMs + InputParser::kPasteTimeout);
+  p.Expire(900 * kMs + InputParser::kPasteTimeout, out);
+  EXPECT_EQ(p.Deadline(), pc::kForever);
+  p.Feed("\x1a", 2000 * kMs, out);
+  EXPECT_EQ(Describe(out), Describe(Keys({Char('a'), Char('b')})) + "suspend 1A/2C ");
+}
+
+// The machine the door shares, on its own: the markers are its to see, the text after the end
+// marker is not its to type.
+TEST(BracketedPaste, EndsAtItsEndMarkerOnly) {
+  host::terminal::BracketedPaste paste;
+  using Kind = host::terminal::PastedByte::Kind;
+  const auto feed = [&](std::string_view bytes) {
+    std::string got;
+    for (char c : bytes) {
+      const host::terminal::PastedByte b = paste.Feed(static_cast<uint8_t>(c));
+      if (b.kind == Kind::Character) got += b.character;
+      if (b.kind == Kind::Enter) got += "<Enter>";
+      if (b.kind == Kind::End) got += "<End>";
+    }
+    return got;
+  };
+  EXPECT_EQ(feed("ab"), "") << "nothing before a start";
+  paste.Start();
+  EXPECT_TRUE(paste.Active());
+  EXPECT_EQ(feed("a\r\nb\x1b[201~c"), "a<Enter>b<End>");
+  EXPECT_FALSE(paste.Active());
+  paste.Start();
+  EXPECT_EQ(feed("\r"), "<Enter>");
+  paste.Abandon();
+  paste.Start();
+  EXPECT_EQ(feed("\nx"), "<Enter>x") << "a new paste does not remember the last one's CR";
+}
+
+// Where the program throws away what was typed ahead (the closing box empties the keyboard before
+// it asks), an Esc still held to see whether a sequence follows was typed ahead too: whatever it
+// turns out to be goes with the rest. What comes after is typed as usual.
+TEST(InputParser, WhatIsPendingAtADiscardIsDiscarded) {
+  const struct {
+    const char* name;
+    std::string before, after;
+    std::string want;
+  } cases[] = {
+      {"Enter and a lone Esc typed together", "\r\x1b", "", Describe(Keys({Named("Enter")}))},
+      {"a lone Esc, then a key", "\x1b", "b", Describe(Keys({Char('b')}))},
+      {"half a sequence completed later", "\x1b[", "Ac", Describe(Keys({Char('c')}))},
+      {"nothing pending", "a", "\x1b", Describe(Keys({Char('a'), Named("Esc")}))},
+  };
+  for (const auto& c : cases) {
+    InputParser p;
+    std::vector<InputEvent> out;
+    p.Feed(c.before, 0, out);
+    p.DiscardPending();
+    p.Feed(c.after, 10 * kMs, out);
+    p.Expire(1000 * kMs, out);
+    EXPECT_EQ(Describe(out), c.want) << c.name;
+  }
 }
 
 }  // namespace

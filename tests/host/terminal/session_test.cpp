@@ -19,8 +19,6 @@
 #include <vector>
 
 #include "host/terminal/terminal_host.h"
-#include "host/terminal/terminal_session.h"
-#include "pc/vga/input_status.h"
 #include "tests/host/terminal/vterm_screen.h"
 #include "tools/ptyharness/pty_session.h"
 
@@ -101,34 +99,6 @@ struct ProgramThread {
   }
 };
 
-// A session built here rather than by RunInTerminal, for what only the session object tells (its
-// wake-ups, frames sent and clock): `body` runs on a thread of its own with the machine in text
-// mode 3, and the session is finished when it returns. `session` is set before `body` runs.
-struct SessionThread {
-  std::atomic<host::terminal::TerminalSession*> session{nullptr};
-  std::thread thread;
-  SessionThread(const Pty& pty,
-                std::function<void(pc::Machine&, host::terminal::TerminalSession&)> body) {
-    thread = std::thread([this, slave = pty.slave, body = std::move(body)] {
-      TerminalOptions options;
-      options.inputFd = options.outputFd = slave;
-      options.handleSignals = false;
-      host::terminal::TerminalSession s(options);
-      session = &s;
-      s.Start();
-      auto machine = std::make_unique<pc::Machine>(s);
-      s.Attach(*machine);
-      machine->Con().TextMode(3);
-      body(*machine, s);
-      s.Finish(false);
-    });
-  }
-  void Join() { thread.join(); }
-  ~SessionThread() {
-    if (thread.joinable()) thread.join();
-  }
-};
-
 TEST(TerminalSession, ConsoleLinesFirstThenTheScreenThenTheFinalPicture) {
   Pty pty;
   const termios before = pty.Settings();
@@ -179,28 +149,40 @@ TEST(TerminalSession, ConsoleLinesFirstThenTheScreenThenTheFinalPicture) {
 }
 
 // A program in text mode 3 that reads keys as the BIOS gives them (scan code in the high byte,
-// character in the low) into `got` until Esc.
-std::function<int(pc::Machine&)> BiosKeysUntilEsc(std::vector<uint16_t>& got) {
-  return [&got](pc::Machine& m) {
+// character in the low) into `got` until Esc, counting them in `count` (for the test's thread).
+std::function<int(pc::Machine&)> BiosKeysUntilEsc(std::vector<uint16_t>& got,
+                                                  std::atomic<size_t>* count = nullptr) {
+  return [&got, count](pc::Machine& m) {
     m.Con().TextMode(3);
     for (;;) {
       pc::Registers r;
       r.AX = 0x0000;  // read a key
       m.Interrupt(0x16, r);
       got.push_back(r.AX);
+      if (count) ++*count;
       if (r.AX == 0x011B) return 0;  // Esc
     }
   };
 }
 
+// Waits (up to 5 s) until `done` holds.
+template <typename Done>
+bool WaitFor(Done done) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  return done();
+}
+
 TEST(TerminalSession, KeysArriveAsBiosKeysCtrlSAndCtrlCIncluded) {
   Pty pty;
   std::vector<uint16_t> got;
-  ProgramThread run(pty, BiosKeysUntilEsc(got));
+  std::atomic<size_t> count = 0;
+  ProgramThread run(pty, BiosKeysUntilEsc(got, &count));
   std::string all;
   pty.ReadUntil("\x1b[?1049h", all);
   pty.Type("a\x13\x03\x1b[A\x1b[1;5D\xc3\xa9\x1b[21~");
-  std::this_thread::sleep_for(100ms);
+  // The lone Esc once the sequences before it are read: it cannot join one of them.
+  EXPECT_TRUE(WaitFor([&] { return count >= 6; }));
   pty.Type("\x1b");
   run.Join();
   // The é is dropped: typed characters beyond ASCII would be read as extended keys.
@@ -228,78 +210,6 @@ TEST(TerminalSession, TypeAheadBeyondTheBiosBufferIsKept) {
   EXPECT_EQ(typed, text);
 }
 
-TEST(TerminalSession, AnIdleKeyWaitSleepsAndSendsNothing) {
-  Pty pty;
-  std::atomic<bool> ready{false};
-  SessionThread run(pty, [&](pc::Machine& machine, host::terminal::TerminalSession&) {
-    machine.Con().Write("Waiting");
-    ready = true;
-    // A polling key loop, as the menu's: the machine turns repeated empty tests into sleeps.
-    while (!machine.Con().KeyPressed()) {
-    }
-    machine.Con().ReadKey();
-  });
-  std::string all;
-  pty.ReadUntil("Waiting", all);
-  while (!ready) std::this_thread::sleep_for(1ms);
-  pty.Read(100ms);
-  const uint64_t before = run.session.load()->Wakeups();
-  const std::string idle = pty.Read(500ms);
-  EXPECT_EQ(idle, "");
-  EXPECT_LE(run.session.load()->Wakeups() - before, 0u);
-  pty.Type("x");
-  run.Join();
-}
-
-TEST(TerminalSession, FramesAreSentAtMostAtTheDisplayRate) {
-  Pty pty;
-  uint64_t frames = 0;
-  pc::Nanos elapsed = 0;
-  SessionThread run(pty, [&](pc::Machine& machine, host::terminal::TerminalSession& s) {
-    // A new character every millisecond for 0.5 s.
-    const pc::Nanos start = s.Now();
-    for (int i = 0; i < 500; ++i) {
-      machine.Mem().Write8(pc::kColourText + (i % 2000) * 2, static_cast<uint8_t>('A' + i % 26));
-      machine.Con().Delay(1);
-    }
-    elapsed = s.Now() - start;
-    frames = s.FramesSent();
-  });
-  std::string all;
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < 2s && !all.ends_with("\x1b[?1049l")) {
-    all += pty.Read(20ms);
-  }
-  run.Join();
-  // At most one frame per display frame (70.086 Hz), plus the first; and a changing picture is
-  // shown at nearly that rate.
-  const uint64_t displayFrames = elapsed / pc::vga::FrameTiming::kFrame;
-  EXPECT_LE(frames, displayFrames + 2);
-  EXPECT_GE(frames, displayFrames / 2);
-}
-
-TEST(TerminalSession, BlinkingCellsWakeOnlyAtTheBlinkRate) {
-  Pty pty;
-  std::atomic<bool> ready{false};
-  SessionThread run(pty, [&](pc::Machine& machine, host::terminal::TerminalSession&) {
-    machine.Con().TextAttr = 0x8E;  // blinking yellow
-    machine.Con().Write("Blink");
-    ready = true;
-    machine.Con().ReadKey();
-  });
-  while (!ready) std::this_thread::sleep_for(1ms);
-  pty.Read(100ms);
-  const uint64_t before = run.session.load()->Wakeups();
-  const std::string out = pty.Read(1000ms);
-  const uint64_t wakeups = run.session.load()->Wakeups() - before;
-  // 70.086 / 16 = 4.4 phase flips a second, each one frame.
-  EXPECT_GE(wakeups, 3u);
-  EXPECT_LE(wakeups, 7u);
-  EXPECT_NE(out.find("Blink"), std::string::npos);
-  pty.Type("x");
-  run.Join();
-}
-
 TEST(TerminalSession, HangUpEndsTheRunWith129) {
   auto pty = std::make_unique<Pty>();
   ProgramThread run(*pty, [](pc::Machine& m) {
@@ -318,6 +228,7 @@ TEST(TerminalSession, HangUpEndsTheRunWith129) {
 TEST(TerminalSession, MouseMotionBecomesRelativeMotion) {
   Pty pty;
   std::vector<std::pair<int, int>> positions;
+  std::atomic<bool> moved = false;
   TerminalOptions options;
   options.mouse = true;
   ProgramThread run(
@@ -327,6 +238,7 @@ TEST(TerminalSession, MouseMotionBecomesRelativeMotion) {
         const uint64_t start = m.Mouse().Events();
         while (m.Mouse().Events() < start + 2) m.WaitForInput();
         positions.emplace_back(m.Mouse().X(), m.Mouse().Y());
+        moved = true;
         while (m.Con().ReadKey() != 27) {
         }
         return 0;
@@ -337,7 +249,7 @@ TEST(TerminalSession, MouseMotionBecomesRelativeMotion) {
   // First report fixes the position; then two columns right and one row down; then the left
   // button goes down.
   pty.Type("\x1b[<35;10;5M\x1b[<35;12;6M\x1b[<0;12;6M");
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(WaitFor([&] { return moved.load(); }));
   pty.Type("\x1b");
   run.Join();
   ASSERT_EQ(positions.size(), 1u);
@@ -380,6 +292,60 @@ TEST(TerminalSession, KittyKeyboardProtocolWhenTheTerminalOffersIt) {
   // Popped before the alternate screen is left.
   EXPECT_NE(all.find("\x1b[<u"), std::string::npos);
   EXPECT_LT(all.rfind("\x1b[<u"), all.rfind("\x1b[?1049l"));
+}
+
+// A question that first throws away what was typed ahead (the closing box) is answered only by
+// a key typed after it: an Esc typed together with the Enter before it (and held by the input
+// parser to see whether a sequence follows), keys still queued for a full BIOS buffer, and bytes
+// the session has not read yet all go. With the Esc kept, the answer would be Esc, or Alt-X once
+// the x came within the Esc's timeout; never a plain x.
+TEST(TerminalSession, TypeAheadDiscardedBeforeAQuestionIncludesAPendingEsc) {
+  const struct {
+    const char* name;
+    std::string typed;
+  } cases[] = {
+      {"Esc with the Enter", "\r\x1b"},
+      {"keys beyond the BIOS buffer, then Esc", "\r" + std::string(40, 'k') + "\x1b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    uint8_t answer = 0xFF;
+    ProgramThread run(pty, [&](pc::Machine& m) {
+      m.Con().TextMode(3);
+      while (m.Con().ReadKey() != '\r') {
+      }
+      m.Con().DiscardTypeAhead();
+      m.Con().Write("QUESTION");
+      answer = m.Con().ReadKey();
+      return 0;
+    });
+    std::string all;
+    pty.ReadUntil("\x1b[?1049h", all);
+    pty.Type(c.typed);
+    pty.ReadUntil("QUESTION", all);
+    pty.Type("x");
+    run.Join();
+    EXPECT_EQ(answer, 'x');
+  }
+}
+
+// Bracketed paste is switched on with the screen and off before the alternate screen is left.
+TEST(TerminalSession, BracketedPasteOnlyWhileTheScreenShows) {
+  Pty pty;
+  std::vector<uint16_t> got;
+  ProgramThread run(pty, BiosKeysUntilEsc(got));
+  std::string all;
+  pty.ReadUntil("\x1b[?1049h", all);
+  pty.Type("\x1b[200~\x1a\x1b[201~\x1b");
+  run.Join();
+  all += pty.Read(50ms);
+  EXPECT_EQ(got, (std::vector<uint16_t>{0x011B})) << "the pasted Ctrl-Z is dropped";
+  const size_t on = all.find("\x1b[?2004h"), off = all.rfind("\x1b[?2004l");
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_GT(on, all.find("\x1b[?1049h"));
+  EXPECT_LT(off, all.rfind("\x1b[?1049l"));
 }
 
 }  // namespace

@@ -1,34 +1,45 @@
-// The window clock and its frame pacer over a simulated host: which frames are presented, when,
-// and how often an idle program wakes the host.
+// The paced clock and its frame pacer over a simulated host: which frames are presented, when,
+// how often an idle program wakes the host, and how late wake-ups and slow presents are taken up.
 
-#include "host/pacing/frame_pacer.h"
+#include "host/pacing/paced_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
 
+#include "host/pacing/frame_pacer.h"
 #include "host/pacing/late_wake.h"
-#include "host/window/window_clock.h"
+#include "host/picture/text_renderer.h"
 #include "pc/machine.h"
 
 namespace {
 
 using host::pacing::FramePacer;
-using host::window::WindowClock;
+using host::pacing::PacedClock;
 using pc::Nanos;
 using pc::vga::FrameTiming;
 
 constexpr Nanos kSecond = 1000 * pc::kMillisecond;
 
 // A host whose time passes only in waits, with input scheduled at set moments.
-class SimulatedHost : public host::window::WindowPort {
+class SimulatedHost : public host::pacing::ClockPort {
  public:
   Nanos Now() override { return now; }
   bool Wait(Nanos until, bool precise) override {
     if (until > now) {
       ++wakeUps;
       if (precise) ++preciseWakeUps;
+    }
+    if (repaintAt && *repaintAt <= std::max(now, until)) {
+      // The host wants a new frame (resized, resumed): the wait ends there, without input.
+      now = std::max(now, *repaintAt);
+      repaintAt.reset();
+      repaint = true;
+      return false;
     }
     if (!events.empty() && events.begin()->first <= std::max(now, until)) {
       now = std::max(now, events.begin()->first);
@@ -44,17 +55,31 @@ class SimulatedHost : public host::window::WindowPort {
     if (until > now) now = until + lateness;
     return false;
   }
-  void Present(const pc::Picture& picture) override {
-    presented.push_back(picture);
-    presentedAt.push_back(now);
-    now += presentCost;
+  // As a window: shows only a frame that looks different from the last, and every blink phase.
+  FramePacer::Phases Present(const pc::Picture& picture) override {
+    if (!shown || !host::picture::SameView(*shown, picture)) {
+      shown = picture;
+      presented.push_back(picture);
+      presentedAt.push_back(now);
+      now += presentCost;
+    }
+    return {.characterBlink = host::picture::ShowsBlink(picture),
+            .cursorBlink = picture.cursor.visible};
+  }
+  // A repaint forgets what was shown, as a terminal does.
+  bool TakeRepaint() override {
+    if (repaint) shown.reset();
+    return std::exchange(repaint, false);
   }
 
   Nanos now = 0;
   Nanos lateness = 0;
   Nanos limit = 10 * kSecond;
-  Nanos presentCost = 0;  // host time a present takes (a slow X server)
+  Nanos presentCost = 0;           // host time a present takes (a slow X server, a slow terminal)
+  bool repaint = false;            // the host wants a frame although the program did not run
+  std::optional<Nanos> repaintAt;  // when it comes to want one
   std::multimap<Nanos, std::function<void()>> events;
+  std::optional<pc::Picture> shown;  // the last frame presented
   std::vector<pc::Picture> presented;
   std::vector<Nanos> presentedAt;
   int wakeUps = 0;
@@ -62,9 +87,9 @@ class SimulatedHost : public host::window::WindowPort {
   bool sleptUntilInput = false;
 };
 
-class FramePacerTest : public testing::Test {
+class PacedClockTest : public testing::Test {
  protected:
-  FramePacerTest() { clock.Attach(machine); }
+  PacedClockTest() { clock.Attach(machine); }
 
   void Crtc(uint8_t index, uint8_t value) {
     machine.OutWord(0x3D4, static_cast<uint16_t>(index | value << 8));
@@ -89,11 +114,11 @@ class FramePacerTest : public testing::Test {
   }
 
   SimulatedHost host;
-  WindowClock clock{host};
+  PacedClock clock{host};
   pc::Machine machine{clock};
 };
 
-TEST_F(FramePacerTest, IdleProgramIsPresentedOnceThenSleepsUntilInput) {
+TEST_F(PacedClockTest, IdleProgramIsPresentedOnceThenSleepsUntilInput) {
   machine.Con().TextMode(3);
   Crtc(0x0A, 0x20);  // no cursor, no blinking cell: nothing changes by itself
   Put(0, 0, 'Q', 0x1F);
@@ -104,7 +129,27 @@ TEST_F(FramePacerTest, IdleProgramIsPresentedOnceThenSleepsUntilInput) {
   EXPECT_LE(host.wakeUps, 3);
 }
 
-TEST_F(FramePacerTest, InputEndsTheWaitAndTheNewPictureFollows) {
+// The host wants a frame of its own (its terminal was resized, or the job resumed with the screen
+// lost): the picture is presented again within a frame, and the program's wait goes on.
+TEST_F(PacedClockTest, AHostRepaintPresentsTheSamePictureAgainWithoutWakingTheProgram) {
+  machine.Con().TextMode(3);
+  Crtc(0x0A, 0x20);
+  Put(0, 0, 'R', 0x1F);
+  host.repaintAt = kSecond / 2;
+  bool returned = false;
+  Run([&] {
+    machine.WaitForInput();
+    returned = true;
+  });
+  EXPECT_FALSE(returned);
+  EXPECT_TRUE(host.sleptUntilInput);
+  ASSERT_EQ(host.presented.size(), 2u);
+  EXPECT_EQ(host.presented[1].At(0, 0).character, 'R');
+  EXPECT_GE(host.presentedAt[1], kSecond / 2);
+  EXPECT_LT(host.presentedAt[1] - kSecond / 2, 2 * FrameTiming::kFrame);
+}
+
+TEST_F(PacedClockTest, InputEndsTheWaitAndTheNewPictureFollows) {
   machine.Con().TextMode(3);
   Crtc(0x0A, 0x20);
   host.events.emplace(kSecond / 2, [&] { machine.Keys().Push({'x', 0x2D}); });
@@ -121,7 +166,7 @@ TEST_F(FramePacerTest, InputEndsTheWaitAndTheNewPictureFollows) {
   EXPECT_LT(host.presentedAt[1] - kSecond / 2, 2 * FrameTiming::kFrame);
 }
 
-TEST_F(FramePacerTest, ChangesArePresentedAtMostOncePerFrameAtDisplayStart) {
+TEST_F(PacedClockTest, ChangesArePresentedAtMostOncePerFrameAtDisplayStart) {
   machine.Con().TextMode(3);
   Crtc(0x0A, 0x20);
   Run([&] {
@@ -161,13 +206,20 @@ void ScrollStep(pc::Machine& machine, int y) {
   machine.Out(0x3C0, 0x08);
 }
 
-class LateHostTest : public FramePacerTest, public testing::WithParamInterface<Nanos> {};
+// How the host passes time: how late each sleep wakes, and how long presenting a frame takes.
+struct HostTiming {
+  Nanos lateness = 0, presentCost = 0;
+};
 
-// With the host waking late (beyond the 64 us retrace, up to a few milliseconds) as well as on
-// time: no retrace is lost, so the glide keeps one scan line per frame and its designed length;
-// machine time trails the host's meanwhile and catches up when a key ends a wait.
+class LateHostTest : public PacedClockTest, public testing::WithParamInterface<HostTiming> {};
+
+// With the host waking late (beyond the 64 us retrace, up to a few milliseconds), presenting a
+// frame taking longer than the retrace, both, or neither: no retrace is lost, so the glide keeps
+// one scan line per frame and its designed length; machine time trails the host's meanwhile and
+// catches up when a key ends a wait.
 TEST_P(LateHostTest, SmoothScrollGlidesOneScanLinePerFrameWithoutJumps) {
-  host.lateness = GetParam();
+  host.lateness = GetParam().lateness;
+  host.presentCost = GetParam().presentCost;
   machine.Con().TextMode(3);
   Crtc(0x0A, 0x20);
   for (int row = 0; row < 40; ++row) Put(0, row, static_cast<uint8_t>('A' + row % 26), 0x07);
@@ -202,16 +254,25 @@ TEST_P(LateHostTest, SmoothScrollGlidesOneScanLinePerFrameWithoutJumps) {
   EXPECT_LE(glideEnd - start, 114 * FrameTiming::kFrame + host::pacing::kMaxLag);
 }
 
-INSTANTIATE_TEST_SUITE_P(HostWakeUps, LateHostTest, testing::Values(0, 200'000, pc::kMillisecond),
-                         [](const auto& info) {
-                           return info.param == 0
-                                      ? std::string("OnTime")
-                                      : "Late" + std::to_string(info.param / 1000) + "us";
-                         });
+std::string HostTimingName(const testing::TestParamInfo<HostTiming>& info) {
+  const HostTiming& t = info.param;
+  if (t.lateness == 0 && t.presentCost == 0) return "OnTime";
+  std::string name;
+  if (t.lateness > 0) name += "Late" + std::to_string(t.lateness / 1000) + "us";
+  if (t.presentCost > 0) name += "Presents" + std::to_string(t.presentCost / 1000) + "us";
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(HostWakeUps, LateHostTest,
+                         testing::Values(HostTiming{}, HostTiming{.lateness = 200'000},
+                                         HostTiming{.lateness = pc::kMillisecond},
+                                         HostTiming{.presentCost = 2'000'000},
+                                         HostTiming{.lateness = 200'000, .presentCost = 2'000'000}),
+                         HostTimingName);
 
 // Presenting takes 5 ms of the program's waits, as under a software X server: the glide still
 // gains one scan line each display frame, and steps timed by 5 ms delays still take 5 ms each.
-TEST_F(FramePacerTest, SlowPresentsNeitherLoseFramesNorStretchDelays) {
+TEST_F(PacedClockTest, SlowPresentsNeitherLoseFramesNorStretchDelays) {
   host.presentCost = 5 * pc::kMillisecond;
   machine.Con().TextMode(3);
   Crtc(0x0A, 0x20);
@@ -250,7 +311,7 @@ TEST_F(FramePacerTest, SlowPresentsNeitherLoseFramesNorStretchDelays) {
   EXPECT_NEAR(static_cast<double>(stepsTo - stepsFrom) / 1e6, 500.0, 10.0);
 }
 
-TEST_F(FramePacerTest, BlinkAndCursorPhasesWakeTheHostOnlyWhenDue) {
+TEST_F(PacedClockTest, BlinkAndCursorPhasesWakeTheHostOnlyWhenDue) {
   machine.Con().TextMode(3);
   Crtc(0x0A, 0x20);
   Put(0, 0, 'B', 0x8F);  // blinking
@@ -293,7 +354,7 @@ TEST_F(FramePacerTest, BlinkAndCursorPhasesWakeTheHostOnlyWhenDue) {
   }
 }
 
-TEST_F(FramePacerTest, OnlyTheProgramsOwnDeadlineIsWaitedForPrecisely) {
+TEST_F(PacedClockTest, OnlyTheProgramsOwnDeadlineIsWaitedForPrecisely) {
   machine.Con().TextMode(3);
   Crtc(0x0A, 14);  // a blinking cursor: looks at the picture between the program's deadlines
   Crtc(0x0B, 15);
