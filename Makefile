@@ -4,12 +4,15 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
+THREADED_TESTS := door_tests terminal_tests audio_tests audio_record_music sound_probe_tests window_tests \
+                  receive_tests receive_e2e_tests
 WERROR     ?= OFF
 ARGS       ?=
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build fuzz setup-run setup-test test-normal test-sanitize bench format
+.PHONY: run test build fuzz setup-run setup-test test-normal test-sanitize check-threads bench format
 
 # Quiet once built: the configure output shows only when it fails; the first build shows Ninja's
 # status line, and a later one its steps only when there is something to rebuild.
@@ -41,6 +44,14 @@ test-sanitize:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DQUORVELIN_SANITIZE=ON -DQUORVELIN_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The tests whose code runs threads (the door's caller relay, the terminal session and its signals,
+# the audio callback, the window's signal thread, the receiver's HTTP server), and the program and
+# plug-ins they run, under ThreadSanitizer.
+check-threads: setup-test
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQUORVELIN_TSAN=ON -DQUORVELIN_WERROR=$(WERROR)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(THREADED_TESTS) quorvelin sdl_plugin receive_plugin
+	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(door|terminal|audio|window|receive)\.'
 
 # Timed fuzzing with libFuzzer (clang): not deterministic, so not part of `make test`. New inputs
 # collect in $(FUZZ_BUILD)/tests/fuzz/corpus-<name>/; a crash's input goes into
@@ -97,8 +108,17 @@ setup-test:
 bench: setup-test
 	tools/bench.sh
 
+# make bench-receive: the receiver (--receive) under load beside nginx; also run by make bench.
+.PHONY: bench-receive
+bench-receive: setup-test
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON >/dev/null
+	cmake --build $(BUILD) --target receive_bench >/dev/null
+	$(BUILD)/bench/receive_bench --golden=tests/app/golden/QV-PPE.APP
+
+bench: bench-receive
+
 format:
-	find app screen input env assets pc host tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	tools/checks/format.sh --fix
 
 # ---- The web page (host/web) ---------------------------------------------------------------------
 # make web: the static site in build-web/site (index.html, quorvelin.js, quorvelin.wasm), built
@@ -141,7 +161,7 @@ test-web:
 	  echo "test-web: skipped: needs emscripten, nodejs, node-terser and chromium (tools/setup.sh test installs them)"; \
 	else \
 	  $(MAKE) --no-print-directory web-site && \
-	  cmake --build $(WEB_BUILD)/native -j $(JOBS) --target quorvelin_webshot >/dev/null && \
+	  cmake --build $(WEB_BUILD)/native -j $(JOBS) --target quorvelin_webshot quorvelin >/dev/null && \
 	  node tests/host/web/run.js $(WEB_BUILD)/site; \
 	fi
 

@@ -33,7 +33,7 @@ const input::FieldStyle& AbbreviationFieldStyle() {
   return style;
 }
 
-AbbreviationBox::AbbreviationBox(Modules& modules) : m_(modules) {}
+AbbreviationBox::AbbreviationBox(Services& services) : m_(services) {}
 
 void AbbreviationBox::ShowAbbreviationBox() {
   m_.console.TextAttr = kBoxAttribute;

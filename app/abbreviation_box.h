@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/modules.h"
 #include "app/resources.h"
+#include "app/services.h"
 #include "input/field_editor.h"
 
 namespace app {
@@ -20,7 +20,7 @@ struct AbbreviationState {
 
 class AbbreviationBox {
  public:
-  AbbreviationBox(Modules& modules);
+  AbbreviationBox(Services& services);
 
   // A new menu cycle: three tries again.
   void ResetAttempts() { state_.AbbreviationAttempts = 0; }
@@ -36,7 +36,7 @@ class AbbreviationBox {
   const AbbreviationState& State() const { return state_; }
 
  private:
-  Modules& m_;
+  Services& m_;
   AbbreviationState state_;
 };
 

@@ -39,8 +39,8 @@ void DrawClosingBoxRow(pc::Memory& memory, uint8_t row,
 
 }  // namespace
 
-ClosingBox::ClosingBox(Modules& modules, const Settings& settings)
-    : m_(modules), settings_(settings) {}
+ClosingBox::ClosingBox(Services& services, const Settings& settings)
+    : m_(services), settings_(settings) {}
 
 bool ClosingBox::ShowClosingBox(std::string_view fileName) {
   pc::Console& console = m_.console;

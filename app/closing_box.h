@@ -6,15 +6,15 @@
 
 #include <string_view>
 
-#include "app/modules.h"
 #include "app/resources.h"
+#include "app/services.h"
 #include "app/settings.h"
 
 namespace app {
 
 class ClosingBox {
  public:
-  ClosingBox(Modules& modules, const Settings& settings);
+  ClosingBox(Services& services, const Settings& settings);
 
   // True when Esc takes the applicant back to the main menu (the box slid out); false for any
   // other key, when the program is to end. `fileName` is the name the file was written as.
@@ -26,7 +26,7 @@ class ClosingBox {
   // instead of asking for an upload.
   void DrawClosingBoxReceived(std::string_view fileName);
 
-  Modules& m_;
+  Services& m_;
   const Settings& settings_;
 };
 

@@ -16,7 +16,7 @@ constexpr uint8_t kCursorColumn = 1, kCursorRow = 20;  // below the picture for 
 
 }  // namespace
 
-ExitScreen::ExitScreen(Modules& modules) : m_(modules) {}
+ExitScreen::ExitScreen(Services& services) : m_(services) {}
 
 void ExitScreen::ShowExitScreen() {
   pc::Console& console = m_.console;

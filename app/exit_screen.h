@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "app/modules.h"
 #include "app/resources.h"
+#include "app/services.h"
 
 namespace app {
 
@@ -15,14 +15,14 @@ inline constexpr std::string_view CreditsLine =
 
 class ExitScreen {
  public:
-  ExitScreen(Modules& modules);
+  ExitScreen(Services& services);
 
   void ShowExitScreen();
   // Each character of `text` rises from row 25 to row 17, from column 5 on.
   void AnimateCredits(std::string_view text);
 
  private:
-  Modules& m_;
+  Services& m_;
 };
 
 }  // namespace app

@@ -22,7 +22,7 @@ const input::FieldStyle& FormFieldStyle() {
   return style;
 }
 
-FormEntry::FormEntry(Modules& modules) : m_(modules) {}
+FormEntry::FormEntry(Services& services) : m_(services) {}
 
 void FormEntry::ClearAnswers() {
   for (std::string& answer : state_.AnswerTable) answer.clear();

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "app/application_file.h"
-#include "app/modules.h"
 #include "app/positions.h"
 #include "app/resources.h"
+#include "app/services.h"
 #include "input/field_editor.h"
 
 namespace app {
@@ -23,7 +23,7 @@ struct FormState {
 
 class FormEntry {
  public:
-  FormEntry(Modules& modules);
+  FormEntry(Services& services);
 
   // Empty answers, for a new application.
   void ClearAnswers();
@@ -41,7 +41,7 @@ class FormEntry {
   const AnswerSlots& WriteAnswers();
 
  private:
-  Modules& m_;
+  Services& m_;
   FormState state_;
 };
 

@@ -15,7 +15,7 @@ constexpr uint8_t kHighlightAttribute = 0x4B;  // light cyan on red
 
 }  // namespace
 
-MainMenu::MainMenu(Modules& modules) : m_(modules) {}
+MainMenu::MainMenu(Services& services) : m_(services) {}
 
 void MainMenu::ShowMainMenu(const std::array<uint8_t, 3>& dacEntry5) {
   m_.cursor.HideCursor();

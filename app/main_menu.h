@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/modules.h"
 #include "app/positions.h"
 #include "app/resources.h"
+#include "app/services.h"
 
 namespace app {
 
@@ -19,7 +19,7 @@ struct MenuState {
 
 class MainMenu {
  public:
-  MainMenu(Modules& modules);
+  MainMenu(Services& services);
 
   // Clears the text buffer, decodes the menu, slides it in with DAC entry 5 as `dacEntry5` and
   // highlights the first position.
@@ -32,7 +32,7 @@ class MainMenu {
   const MenuState& State() const { return state_; }
 
  private:
-  Modules& m_;
+  Services& m_;
   MenuState state_;
 };
 

@@ -9,18 +9,18 @@ Program::Program(pc::Machine& machine, const Settings& settings, SoundPort& soun
                  const Resources& resources)
     : settings_(settings),
       resources_(resources),
-      modules_(machine, resources_),
+      services_(machine, resources_),
       block_(machine.ConventionalHeap(), machine.Mem()),
-      panel_(modules_, sound),
-      startUp_(modules_, settings_, sound),
-      menu_(modules_),
-      form_(modules_),
-      abbreviation_(modules_),
-      closingBox_(modules_, settings_),
-      exitScreen_(modules_) {}
+      panel_(services_, sound),
+      startUp_(services_, settings_, sound),
+      menu_(services_),
+      form_(services_),
+      abbreviation_(services_),
+      closingBox_(services_, settings_),
+      exitScreen_(services_) {}
 
 void Program::RunSession(RunResult& result) {
-  if (DoorMode()) RemoveNodeTemporaryFiles(modules_.machine.DosServices(), settings_.Door->Node);
+  if (DoorMode()) RemoveNodeTemporaryFiles(services_.machine.DosServices(), settings_.Door->Node);
   if (std::optional<StartUpState> started = startUp_.RunStartUp(block_, panel_)) {
     started_ = *started;
     while (RunMainMenu()) {
@@ -36,8 +36,8 @@ RunResult Program::Run() {
     RunSession(result);
   } catch (const RunTimeError& error) {
     ReleaseSystem();
-    modules_.console.TextMode(3);
-    modules_.cursor.RestoreCursor();
+    services_.console.TextMode(3);
+    services_.cursor.RestoreCursor();
     return {error.Code(), error.what(), error.Unsaved(), error.UnsavedName()};
   } catch (const pc::HeapOverflow& error) {
     ReleaseSystem();
@@ -46,7 +46,7 @@ RunResult Program::Run() {
     // The front end ended the run (window closed, signal, script over): the music must stop all
     // the same, and the machine is left tidy.
     ReleaseSystem();
-    modules_.cursor.RestoreCursor();
+    services_.cursor.RestoreCursor();
     return {shutdown.ExitCode(), {}, {}, {}};
   }
   ReleaseSystem();
@@ -78,7 +78,7 @@ bool Program::RunMainMenu() {
 bool Program::WriteApplication(Position position) {
   abbreviation_.ShowAbbreviationBox();
   std::string fileName = ApplicationFileName(abbreviation_.AskAbbreviation(), position);
-  pc::Dos& dos = modules_.machine.DosServices();
+  pc::Dos& dos = services_.machine.DosServices();
   if (DoorMode()) {
     // The name the file will most likely get; the writer has the last word.
     if (auto free = FreeFileName(dos, fileName)) fileName = *free;
@@ -107,8 +107,8 @@ bool Program::WriteApplication(Position position) {
 void Program::ReleaseSystem() {
   panel_.StopMusic();
   block_.Release();
-  modules_.machine.DosServices().SetBreakChecking(true);
-  modules_.console.CheckBreak = true;
+  services_.machine.DosServices().SetBreakChecking(true);
+  services_.console.CheckBreak = true;
 }
 
 }  // namespace app

@@ -13,8 +13,8 @@
 #include "app/form_entry.h"
 #include "app/main_menu.h"
 #include "app/module_block.h"
-#include "app/modules.h"
 #include "app/resources.h"
+#include "app/services.h"
 #include "app/settings.h"
 #include "app/sound_panel.h"
 #include "app/sound_port.h"
@@ -58,7 +58,7 @@ class Program {
   const StartUpState& StartUpResult() const { return started_; }
   const SoundPanelState& Sound() const { return panel_.State(); }
   const ModuleBlock& Block() const { return block_; }
-  const screen::Palette& PaletteUnit() const { return modules_.palette; }
+  const screen::Palette& PaletteUnit() const { return services_.palette; }
 
  private:
   // Start-up, then menu cycles until the exit screen.
@@ -73,7 +73,7 @@ class Program {
 
   Settings settings_;
   Resources resources_;
-  Modules modules_;
+  Services services_;
   ModuleBlock block_;
   SoundPanel panel_;
   StartUp startUp_;

@@ -34,8 +34,8 @@ constexpr Arrow kArrows[] = {{kScanUp, &SoundPanelState::Amplification, +1},
 
 }  // namespace
 
-SoundPanel::SoundPanel(Modules& modules, SoundPort& sound, SoundPanelState state)
-    : m_(modules), sound_(sound), state_(state) {}
+SoundPanel::SoundPanel(Services& services, SoundPort& sound, SoundPanelState state)
+    : m_(services), sound_(sound), state_(state) {}
 
 void SoundPanel::StartMusic(uint16_t moduleSegment) {
   sound_.PlayModule(moduleSegment, kSampleRate);

@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "app/modules.h"
 #include "app/resources.h"
+#include "app/services.h"
 #include "app/sound_port.h"
 
 namespace app {
@@ -23,7 +23,7 @@ struct SoundPanelState {
 
 class SoundPanel {
  public:
-  SoundPanel(Modules& modules, SoundPort& sound, SoundPanelState state = {});
+  SoundPanel(Services& services, SoundPort& sound, SoundPanelState state = {});
 
   // Starts the module at `moduleSegment`:0 and takes the kit's levels.
   void StartMusic(uint16_t moduleSegment);
@@ -44,7 +44,7 @@ class SoundPanel {
   // One step of a level within 0..255, told to the kit while the music plays.
   void StepLevel(uint8_t& level, int step);
 
-  Modules& m_;
+  Services& m_;
   SoundPort& sound_;
   SoundPanelState state_;
 };

@@ -13,8 +13,8 @@ constexpr uint8_t kEnter = 13;
 
 }  // namespace
 
-StartUp::StartUp(Modules& modules, const Settings& settings, SoundPort& sound)
-    : m_(modules), settings_(settings), sound_(sound) {}
+StartUp::StartUp(Services& services, const Settings& settings, SoundPort& sound)
+    : m_(services), settings_(settings), sound_(sound) {}
 
 std::optional<StartUpState> StartUp::RunStartUp(ModuleBlock& block, SoundPanel& panel) {
   pc::Console& console = m_.console;

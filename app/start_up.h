@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "app/module_block.h"
-#include "app/modules.h"
 #include "app/resources.h"
+#include "app/services.h"
 #include "app/settings.h"
 #include "app/sound_panel.h"
 #include "app/sound_port.h"
@@ -25,7 +25,7 @@ struct StartUpState {
 
 class StartUp {
  public:
-  StartUp(Modules& modules, const Settings& settings, SoundPort& sound);
+  StartUp(Services& services, const Settings& settings, SoundPort& sound);
 
   // nullopt when the disk check halted the program (its two console lines written). The module
   // goes into `block`, and `panel` starts the music when there is sound.
@@ -36,7 +36,7 @@ class StartUp {
   // Reads console keys until Y, N or Enter (upper-cased, extended keys skipped) and echoes it.
   uint8_t AskYesNo();
 
-  Modules& m_;
+  Services& m_;
   const Settings& settings_;
   SoundPort& sound_;
 };

@@ -311,7 +311,7 @@ class Reader {
   std::string MultiLineString(char quote) {
     const size_t start = pos_;
     pos_ += 3;
-    if (AtNewline()) pos_ += Peek() == '\r' ? 2 : 1;
+    if (AtNewline()) pos_ += Peek() == '\r' ? 2u : 1u;
     std::string out;
     for (;;) {
       if (AtEnd()) {
@@ -337,7 +337,7 @@ class Reader {
         continue;
       }
       if (AtNewline()) {
-        pos_ += Peek() == '\r' ? 2 : 1;
+        pos_ += Peek() == '\r' ? 2u : 1u;
         out += '\n';
         continue;
       }

@@ -16,7 +16,6 @@
 #include "assets/music/music_module.h"
 #include "env/module_format.h"
 #include "env/module_player.h"
-#include "pc/memory.h"
 #include "tools/modbuild/module_writer.h"
 
 namespace {
@@ -41,7 +40,7 @@ struct ReferenceChannel {
   for (size_t i = 0; i < count; ++i) {
     int32_t sum = 0;
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < 4; ++k) {
       sum += c[k].data[c[k].position >> 16] * c[k].volume;
       c[k].position += c[k].step;
       if (c[k].position >= c[k].loopEnd) c[k].position -= c[k].loopEnd - c[k].loopStart;
@@ -54,13 +53,15 @@ struct ReferenceChannel {
 void BM_ReferenceMixer(benchmark::State& state) {
   // Single-cycle waves like the music's instruments, at notes of a chord.
   static std::array<int8_t, 40> waves[4];
-  for (int w = 0; w < 4; ++w) {
-    for (int i = 0; i < 40; ++i) waves[w][i] = static_cast<int8_t>((i * (w + 3) * 7) % 255 - 127);
+  for (size_t w = 0; w < 4; ++w) {
+    for (size_t i = 0; i < 40; ++i) {
+      waves[w][i] = static_cast<int8_t>(static_cast<int>(i * (w + 3) * 7 % 255) - 127);
+    }
   }
   std::array<ReferenceChannel, 4> channels;
   const uint32_t steps[4] = {9000, 23000, 34000, 61000};
-  for (int c = 0; c < 4; ++c) {
-    channels[c] = {waves[c].data(), 0, steps[c], 0, 40u << 16, 40 + 6 * c};
+  for (size_t c = 0; c < 4; ++c) {
+    channels[c] = {waves[c].data(), 0, steps[c], 0, 40u << 16, static_cast<int>(40 + 6 * c)};
   }
   std::vector<uint8_t> out(kBlock);
   for (auto _ : state) {
@@ -68,11 +69,10 @@ void BM_ReferenceMixer(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.counters["samples"] = static_cast<double>(state.iterations() * kBlock);
+  state.counters["samples"] = static_cast<double>(static_cast<size_t>(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_ReferenceMixer)->Iterations(kIterations);
 
-constexpr uint16_t kSegment = 0x1000;
 constexpr uint32_t kRate = 18050;  // the kit's output rate
 
 // The kit's mixer, behind a name of its own per module so that callgrind separates the two.
@@ -127,10 +127,8 @@ std::vector<uint8_t> FourVoiceModule() {
 // Plays `module` from its start through `render`, counting the voices that sound per block.
 void KitMixer(benchmark::State& state, const std::vector<uint8_t>& module,
               void (*render)(env::PlaybackContext&, uint8_t*, size_t)) {
-  std::vector<uint8_t> memory(pc::kAddressSpace, 0);
-  std::copy(module.begin(), module.end(), memory.begin() + kSegment * 16);
   auto context = std::make_unique<env::PlaybackContext>();
-  if (env::StartPlayback(*context, memory, kSegment, kRate) != env::kPlaybackStarted) {
+  if (env::StartPlayback(*context, module, kRate) != env::kPlaybackStarted) {
     state.SkipWithError("the module was refused");
     return;
   }
@@ -142,7 +140,7 @@ void KitMixer(benchmark::State& state, const std::vector<uint8_t>& module,
     benchmark::ClobberMemory();
     voices += SoundingVoices(*context);
   }
-  state.counters["samples"] = static_cast<double>(state.iterations() * kBlock);
+  state.counters["samples"] = static_cast<double>(static_cast<size_t>(state.iterations()) * kBlock);
   state.counters["voices"] =
       static_cast<double>(voices) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }

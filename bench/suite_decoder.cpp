@@ -37,7 +37,8 @@ void BM_UncrunchMainMenu(benchmark::State& state) {
     DecodeMenu(*memory);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * assets::MainMenuScreen.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(static_cast<size_t>(state.iterations()) *
+                                               assets::MainMenuScreen.size()));
   state.counters["source_bytes"] = static_cast<double>(assets::MainMenuScreen.size());
 }
 BENCHMARK(BM_UncrunchMainMenu);
@@ -48,7 +49,8 @@ void BM_MemcpyScreen(benchmark::State& state) {
     CopyScreen(*memory);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScreenBytes));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(static_cast<size_t>(state.iterations()) * kScreenBytes));
 }
 BENCHMARK(BM_MemcpyScreen);
 

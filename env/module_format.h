@@ -37,6 +37,7 @@ constexpr size_t kInstrumentSize = 16;
 constexpr uint8_t kMinTickRate = 20;
 constexpr uint8_t kMaxTickRate = 200;
 constexpr size_t kParagraph = 16;
+constexpr size_t kMaxLength = 0xFFFF;  // the header's length is one 16-bit word
 
 // Instrument record fields (offsets inside one record).
 constexpr size_t kInstSample = 0;     // u8: sample number, kNoSample = unused instrument

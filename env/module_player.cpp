@@ -11,9 +11,11 @@ namespace {
 
 constexpr int kMaxPitch = mf::kNoteCount * mf::kPitchSteps - 1;
 constexpr int kOctave = 12 * mf::kPitchSteps;  // pitch units per octave
-constexpr uint32_t kMaxStep = 64u << 16;       // at most 64 sample bytes per output sample
-constexpr int kOutputShift = 10;               // mix units per output step
-constexpr int kGainShift = 14;                 // envelope * factor * gain >> 14 = multiplier
+// Order entries in the module's own offsets (which are below 64 KiB).
+constexpr uint32_t kOrderEntrySize = mf::kOrderEntrySize;
+constexpr uint32_t kMaxStep = 64u << 16;  // at most 64 sample bytes per output sample
+constexpr int kOutputShift = 10;          // mix units per output step
+constexpr int kGainShift = 14;            // envelope * factor * gain >> 14 = multiplier
 
 // exp(x) by its series; only used at compile time for the tables below.
 constexpr double Exp(double x) {
@@ -38,8 +40,8 @@ constexpr double Sin(double x) {
 constexpr std::array<uint32_t, kOctave> kOctaveRatio = [] {
   std::array<uint32_t, kOctave> table{};
   constexpr double kLn2 = 0.69314718055994530942;
-  for (int k = 0; k < kOctave; ++k) {
-    table[k] = static_cast<uint32_t>(Exp(kLn2 * k / kOctave) * 65536.0 + 0.5);
+  for (size_t k = 0; k < kOctave; ++k) {
+    table[k] = static_cast<uint32_t>(Exp(kLn2 * static_cast<double>(k) / kOctave) * 65536.0 + 0.5);
   }
   return table;
 }();
@@ -48,15 +50,16 @@ constexpr std::array<uint32_t, kOctave> kOctaveRatio = [] {
 constexpr std::array<int8_t, 256> kVibratoWave = [] {
   std::array<int8_t, 256> table{};
   constexpr double kPi = 3.14159265358979323846;
-  for (int k = 0; k < 256; ++k) {
-    const double v = Sin(2 * kPi * (k < 128 ? k : k - 256) / 256.0) * 127.0;
+  for (size_t k = 0; k < 256; ++k) {
+    const int phase = k < 128 ? static_cast<int>(k) : static_cast<int>(k) - 256;  // -128..127
+    const double v = Sin(2 * kPi * phase / 256.0) * 127.0;
     table[k] = static_cast<int8_t>(v < 0 ? v - 0.5 : v + 0.5);
   }
   return table;
 }();
 
 uint8_t Byte(const PlaybackContext& c, uint32_t offset) {
-  return offset < c.moduleLength ? c.memory[c.moduleBase + offset] : 0;
+  return offset < c.moduleLength ? c.module[offset] : 0;
 }
 
 uint16_t Word(const PlaybackContext& c, uint32_t offset) {
@@ -118,7 +121,7 @@ uint16_t CheckModule(const PlaybackContext& c) {
   }
   if (c.tickRate < mf::kMinTickRate || c.tickRate > mf::kMaxTickRate) return kPlaybackBadModule;
   const uint32_t ordersEnd =
-      c.ordersStart + uint32_t{c.orderCount} * c.channelCount * mf::kOrderEntrySize;
+      c.ordersStart + uint32_t{c.orderCount} * c.channelCount * kOrderEntrySize;
   if (ordersEnd > c.moduleLength) return kPlaybackBadModule;
   SampleInfo sample;
   for (uint8_t s = 0; s < c.sampleCount; ++s) {
@@ -129,7 +132,7 @@ uint16_t CheckModule(const PlaybackContext& c) {
     if (!ReadPattern(c, p, pattern)) return kPlaybackBadModule;
   }
   for (uint32_t i = 0; i < uint32_t{c.orderCount} * c.channelCount; ++i) {
-    const uint8_t p = Byte(c, c.ordersStart + i * mf::kOrderEntrySize);
+    const uint8_t p = Byte(c, c.ordersStart + i * kOrderEntrySize);
     if (p != mf::kNoPattern && p >= c.patternCount) return kPlaybackBadModule;
   }
   for (uint8_t i = 0; i < mf::kMaxInstruments; ++i) {
@@ -152,11 +155,11 @@ void RestartStream(PlaybackChannel& ch) {
 }
 
 void LoadOrder(PlaybackContext& c) {
-  const uint32_t entry = c.ordersStart + uint32_t{c.order} * c.channelCount * mf::kOrderEntrySize;
+  const uint32_t entry = c.ordersStart + uint32_t{c.order} * c.channelCount * kOrderEntrySize;
   for (uint8_t i = 0; i < c.channelCount; ++i) {
     PlaybackChannel& ch = c.channels[i];
-    const uint8_t pattern = Byte(c, entry + i * mf::kOrderEntrySize);
-    ch.transpose = static_cast<int8_t>(Byte(c, entry + i * mf::kOrderEntrySize + 1));
+    const uint8_t pattern = Byte(c, entry + i * kOrderEntrySize);
+    ch.transpose = static_cast<int8_t>(Byte(c, entry + i * kOrderEntrySize + 1));
     PatternInfo info;
     if (pattern != mf::kNoPattern && ReadPattern(c, pattern, info)) {
       ch.patternStart = info.start;
@@ -194,7 +197,7 @@ void TriggerNote(PlaybackContext& c, PlaybackChannel& ch, uint8_t instrument, in
     SilenceVoice(ch);
     return;
   }
-  ch.data = reinterpret_cast<const int8_t*>(c.memory + c.moduleBase + sample.dataOffset);
+  ch.data = reinterpret_cast<const int8_t*>(c.module + sample.dataOffset);
   ch.position = 0;
   ch.loopStart = uint64_t{sample.loopStart} << 16;
   ch.loopLength = uint64_t{sample.loopLength} << 16;
@@ -432,8 +435,8 @@ void MixVoice(PlaybackChannel& ch, int32_t multiplier, int32_t* mix, size_t coun
 constexpr int kClipReach = 4096;
 constexpr std::array<uint8_t, 2 * kClipReach> kClip = [] {
   std::array<uint8_t, 2 * kClipReach> table{};
-  for (int i = 0; i < 2 * kClipReach; ++i) {
-    table[i] = static_cast<uint8_t>(std::clamp(i - kClipReach + 128, 0, 255));
+  for (size_t i = 0; i < 2 * kClipReach; ++i) {
+    table[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(i) - kClipReach + 128, 0, 255));
   }
   return table;
 }();
@@ -477,27 +480,22 @@ uint32_t PitchStep(uint16_t rateC4, int pitch, uint32_t rate) {
   pitch = std::clamp(pitch, 0, kMaxPitch) - mf::kMiddleC * mf::kPitchSteps;
   const int octave = (pitch + 8 * kOctave) / kOctave - 8;  // floor division
   const int fraction = pitch - octave * kOctave;
-  uint64_t hertz = uint64_t{rateC4} * kOctaveRatio[fraction];  // 16.16
+  uint64_t hertz = uint64_t{rateC4} * kOctaveRatio[static_cast<size_t>(fraction)];  // 16.16
   hertz = octave >= 0 ? hertz << octave : hertz >> -octave;
   return static_cast<uint32_t>(std::clamp<uint64_t>(hertz / rate, 1, kMaxStep));
 }
 
-uint16_t StartPlayback(PlaybackContext& context, std::span<const uint8_t> memory, uint16_t segment,
-                       uint32_t rate) {
+uint16_t StartPlayback(PlaybackContext& context, std::span<const uint8_t> bytes, uint32_t rate) {
   context = PlaybackContext{};
   PlaybackContext& c = context;
-  const uint32_t base = uint32_t{segment} * mf::kParagraph;
-  if (base + mf::kMagic.size() > memory.size()) return kPlaybackBadModule;
-  if (!std::equal(mf::kMagic.begin(), mf::kMagic.end(), memory.begin() + base)) {
-    return kPlaybackBadMagic;
-  }
+  if (bytes.size() < mf::kMagic.size()) return kPlaybackBadModule;
+  if (!std::equal(mf::kMagic.begin(), mf::kMagic.end(), bytes.begin())) return kPlaybackBadMagic;
   if (rate < 1000 || rate > 65535) return kPlaybackBadRate;
-  if (base + mf::kDirectory > memory.size()) return kPlaybackBadModule;
-  c.memory = memory.data();
-  c.moduleBase = base;
+  if (bytes.size() < mf::kDirectory) return kPlaybackBadModule;
+  c.module = bytes.data();
   c.moduleLength = mf::kDirectory;  // enough to read the header
   const uint32_t length = Word(c, mf::kLength);
-  if (length < mf::kDirectory || base + length > memory.size()) return kPlaybackBadModule;
+  if (length < mf::kDirectory || length > bytes.size()) return kPlaybackBadModule;
   c.moduleLength = length;
   c.channelCount = Byte(c, mf::kChannels);
   c.sampleCount = Byte(c, mf::kSamples);
@@ -507,7 +505,7 @@ uint16_t StartPlayback(PlaybackContext& context, std::span<const uint8_t> memory
   c.rowsPerOrder = Byte(c, mf::kRowsPerOrder);
   c.speed = Byte(c, mf::kSpeed);
   c.tickRate = Byte(c, mf::kTickRate);
-  c.ordersStart = static_cast<uint32_t>(mf::kDirectory + (c.sampleCount + c.patternCount) * 2);
+  c.ordersStart = static_cast<uint32_t>(mf::kDirectory + (c.sampleCount + c.patternCount) * 2u);
   if (const uint16_t check = CheckModule(c); check != kPlaybackStarted) {
     context = PlaybackContext{};
     return check;

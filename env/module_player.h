@@ -1,11 +1,12 @@
 #pragma once
 // The module player behind the sound kit: renders a module in the format of env/module_format.md
-// into unsigned 8-bit mono samples. It reads the module in place from the machine's memory, keeps
-// all of its state in one caller-owned PlaybackContext, and does no I/O; the caller decides which
-// thread renders and when (the sound kit does it from the audio output's callback, under its lock).
+// into unsigned 8-bit mono samples. It reads the module in place from the bytes it is given (the
+// sound kit gives it the machine's memory from the module's segment on), keeps all of its state
+// in one caller-owned PlaybackContext, and does no I/O; the caller decides which thread renders
+// and when (the sound kit does it from the audio output's callback, under its lock).
 //
 //   PlaybackContext context;
-//   StartPlayback(context, memory, segment, 18050);  // 0 when the module was accepted
+//   StartPlayback(context, moduleBytes, 18050);  // 0 when the module was accepted
 //   RenderPlayback(context, buffer, count);           // as often as the output wants samples
 //   StopPlayback(context);
 
@@ -45,7 +46,7 @@ struct PlaybackChannel {
   uint8_t glide;          // legato glide rate in 1/16 semitone per tick, 0..255; 0 = retrigger
 
   // Voice: the sample being played, read in place.
-  const int8_t* data;   // first sample byte in the machine's memory; null = silent voice
+  const int8_t* data;   // first sample byte, inside the module's bytes; null = silent voice
   uint64_t position;    // play position in samples, 48.16 fixed point, < end
   uint64_t end;         // sample length, 48.16 fixed point (length << 16)
   uint64_t loopStart;   // loop start, 48.16 fixed point
@@ -72,9 +73,8 @@ struct PlaybackChannel {
 };
 
 struct PlaybackContext {
-  // Where the module lies.
-  const uint8_t* memory;  // the machine's address space, kAddressSpace bytes
-  uint32_t moduleBase;    // linear address of the module's first byte (segment * 16)
+  // Where the module lies: read in place, so its bytes must outlive the playback.
+  const uint8_t* module;  // the module's first byte
   uint32_t moduleLength;  // module size in bytes from its header, kDirectory..65535
 
   // Header values.
@@ -111,11 +111,11 @@ struct PlaybackContext {
   std::array<int32_t, 512> mix;
 };
 
-// Checks the module at `segment`:0 inside `memory` (the machine's whole address space) and starts
-// it at its first order, with both levels set from the module's header. Returns kPlaybackStarted
-// or the reason it refused; on refusal the context is left not playing.
-uint16_t StartPlayback(PlaybackContext& context, std::span<const uint8_t> memory, uint16_t segment,
-                       uint32_t rate);
+// Checks the module that begins `bytes` and starts it at its first order, with both levels set
+// from the module's header. `bytes` may run on past the module (the length in its header says
+// where it ends), not stop short of it. Returns kPlaybackStarted or the reason it refused; on
+// refusal the context is left not playing.
+uint16_t StartPlayback(PlaybackContext& context, std::span<const uint8_t> bytes, uint32_t rate);
 
 // Fills `count` unsigned 8-bit samples (128 = silence). Not playing: silence.
 void RenderPlayback(PlaybackContext& context, uint8_t* out, size_t count);

@@ -1,5 +1,7 @@
 #include "env/sound_kit.h"
 
+#include <algorithm>
+
 namespace env {
 
 SoundKit::~SoundKit() { StopModule(); }
@@ -16,8 +18,11 @@ uint16_t SoundKit::PlayModule(uint16_t segment, uint16_t rate) {
   if (!detected_ || output == nullptr) return kSoundNoCard;
   {
     Guard guard(output);
-    const uint16_t result =
-        StartPlayback(context_, machine_.Mem().Span(0, pc::kAddressSpace), segment, rate);
+    // The module's bytes as the program left them: from segment:0 on, as long as the longest
+    // module or up to the end of memory, whichever comes first.
+    const auto base = static_cast<pc::Linear>(segment * module_format::kParagraph);
+    const size_t room = std::min<size_t>(module_format::kMaxLength, pc::kAddressSpace - base);
+    const uint16_t result = StartPlayback(context_, machine_.Mem().Span(base, room), rate);
     if (result != kPlaybackStarted) return result;
   }
   PlaybackContext* context = &context_;

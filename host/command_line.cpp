@@ -73,7 +73,9 @@ constexpr const char* kFooter =
     "  131  SIGQUIT\n"
     "  143  SIGTERM\n"
     "  150  the application file could not be written: write protected\n"
-    "  (128+n after signal n; 3, 4, 5, 101 and 150 are the DOS error numbers)";
+    "  (128+n after signal n; 3, 4, 5, 101 and 150 are the DOS error numbers; the\n"
+    "  receiver ends with 0 on SIGTERM or SIGINT, once the requests in flight are\n"
+    "  answered)";
 
 static_assert(window::kNoWindowExitCode == 69, "the help text lists the code");
 
@@ -200,7 +202,18 @@ CLI::Validator Minutes() {
 }
 
 // Which front end an option belongs to; Any: all of them.
-enum class Belongs { Any, Terminal, TerminalOrWindow, TerminalOrHeadless, Window, Headless, Door };
+enum class Belongs {
+  Any,
+  Terminal,
+  TerminalOrWindow,
+  TerminalOrHeadless,
+  TerminalHeadlessOrDoor,
+  TerminalOrDoor,
+  Window,
+  Headless,
+  Door,
+  Receive
+};
 
 struct Membership {
   const char* option;
@@ -209,8 +222,8 @@ struct Membership {
 
 const Membership kMembership[] = {
     // Also how a scripted run prints an application it could not save.
-    {"--charset", Belongs::TerminalOrHeadless},
-    {"--colours", Belongs::Terminal},
+    {"--charset", Belongs::TerminalHeadlessOrDoor},
+    {"--colours", Belongs::TerminalOrDoor},
     {"--mouse", Belongs::TerminalOrWindow},
     {"--window", Belongs::Window},
     {"--square-pixels", Belongs::Window},
@@ -228,6 +241,14 @@ const Membership kMembership[] = {
     {"--idle-minutes", Belongs::Door},
     {"--time-limit", Belongs::Door},
     {"--stdio", Belongs::Door},
+    {"--receive", Belongs::Receive},
+    {"--listen", Belongs::Receive},
+    {"--allow-origin", Belongs::Receive},
+    {"--trust-proxy", Belongs::Receive},
+    {"--allow-root", Belongs::Receive},
+    {"--max-connections", Belongs::Receive},
+    {"--read-timeout", Belongs::Receive},
+    {"--saves-per-hour", Belongs::Receive},
 };
 
 bool Fits(Belongs belongs, FrontEnd frontEnd) {
@@ -240,12 +261,19 @@ bool Fits(Belongs belongs, FrontEnd frontEnd) {
       return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Window;
     case Belongs::TerminalOrHeadless:
       return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Headless;
+    case Belongs::TerminalHeadlessOrDoor:
+      return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Headless ||
+             frontEnd == FrontEnd::Door;
+    case Belongs::TerminalOrDoor:
+      return frontEnd == FrontEnd::Terminal || frontEnd == FrontEnd::Door;
     case Belongs::Window:
       return frontEnd == FrontEnd::Window;
     case Belongs::Headless:
       return frontEnd == FrontEnd::Headless;
     case Belongs::Door:
       return frontEnd == FrontEnd::Door;
+    case Belongs::Receive:
+      return frontEnd == FrontEnd::Receive;
   }
   return false;
 }
@@ -259,6 +287,8 @@ const char* Chooser(Belongs belongs) {
       return "--headless";
     case Belongs::Door:
       return "--door DROPFILE";
+    case Belongs::Receive:
+      return "--receive";
     default:
       return "";  // the terminal needs no option
   }
@@ -274,12 +304,18 @@ const char* Purpose(Belongs belongs) {
       return "the terminal and the window";
     case Belongs::TerminalOrHeadless:
       return "the terminal and scripted runs";
+    case Belongs::TerminalHeadlessOrDoor:
+      return "the terminal, scripted runs and the door";
+    case Belongs::TerminalOrDoor:
+      return "the terminal and the door";
     case Belongs::Window:
       return "the window (--window)";
     case Belongs::Headless:
       return "scripted runs (--headless)";
     case Belongs::Door:
       return "the door (--door)";
+    case Belongs::Receive:
+      return "the receiver (--receive)";
   }
   return "";
 }
@@ -294,6 +330,8 @@ const char* Name(FrontEnd frontEnd) {
       return "--headless";
     case FrontEnd::Door:
       return "--door";
+    case FrontEnd::Receive:
+      return "--receive";
   }
   return "";
 }
@@ -304,6 +342,7 @@ std::optional<std::string> ChooseFrontEnd(const CLI::App& cli, CommandLine& line
   if (cli.count("--window")) chosen.emplace_back("--window", FrontEnd::Window);
   if (cli.count("--headless")) chosen.emplace_back("--headless", FrontEnd::Headless);
   if (cli.count("--door")) chosen.emplace_back("--door", FrontEnd::Door);
+  if (cli.count("--receive")) chosen.emplace_back("--receive", FrontEnd::Receive);
   if (chosen.size() > 1) {
     return std::string(chosen[0].first) + " and " + chosen[1].first +
            " cannot go together: each chooses where the program runs";
@@ -324,6 +363,13 @@ std::optional<std::string> ChooseFrontEnd(const CLI::App& cli, CommandLine& line
   }
   if (line.frontEnd == FrontEnd::Door && line.launch.sound) {
     return "--sound cannot go with --door: a door has no sound";
+  }
+  if (line.frontEnd == FrontEnd::Door && cli.count("--colours") &&
+      cli["--charset"]->as<std::string>() != "utf8") {
+    return "--colours with --door needs --charset utf8: the ANSI-BBS screen has 16 colours";
+  }
+  if (line.frontEnd == FrontEnd::Receive && line.saveDir.empty()) {
+    return "--receive needs --save-dir DIR: the directory the applications are saved in";
   }
   return std::nullopt;
 }
@@ -379,6 +425,45 @@ std::string Explain(const CLI::ParseError& error, const CLI::App& cli,
   return what;
 }
 
+// The receiver's group: --receive and how it serves.
+void AddReceiveOptions(CLI::App& cli, receive::ReceiveOptions& options) {
+  auto* group = cli.add_option_group(
+      "Receive", "the web page's applications over HTTP, saved as the door saves them");
+  group->add_flag("--receive", options.enabled,
+                  "Receive applications: HTTP POST /applications into --save-dir");
+  group
+      ->add_option("--listen", options.listen,
+                   "ADDR:PORT to listen on (default 127.0.0.1:8737; [::1]:PORT for IPv6)")
+      ->type_name("ADDRESS")
+      ->check(Rule([](const std::string& v) -> std::string {
+        if (receive::ParseListenAddress(v)) return {};
+        return "'" + v + "' is not ADDR:PORT with a numeric address, as 127.0.0.1:8737";
+      }));
+  group
+      ->add_option("--allow-origin", options.allowOrigins,
+                   "Origin of the web page allowed to send (exact, as https://example.org; may "
+                   "be repeated); POSTs from other pages' origins are refused")
+      ->type_name("ORIGIN");
+  group->add_flag("--trust-proxy", options.trustProxy,
+                  "Take the sender's address from X-Forwarded-For (behind the site's own proxy)");
+  group->add_flag("--allow-root", options.allowRoot, "Run even as root (not recommended)");
+  group
+      ->add_option("--max-connections", options.maxConnections,
+                   "Connections served at once, 1 to 10000 (default 256; more wait their turn)")
+      ->type_name("N")
+      ->check(WholeNumber(1, 10000, "connections"));
+  group
+      ->add_option("--read-timeout", options.readTimeoutSeconds,
+                   "Seconds a request may take to arrive whole, 1 to 600 (default 10)")
+      ->type_name("SECONDS")
+      ->check(WholeNumber(1, 600, "seconds"));
+  group
+      ->add_option("--saves-per-hour", options.savesPerHour,
+                   "Applications saved per sender address in any hour (default 10; 0: no limit)")
+      ->type_name("N")
+      ->check(WholeNumber(0, 100000, "saves"));
+}
+
 }  // namespace
 
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::string_view version) {
@@ -410,7 +495,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
   terminalGroup
       ->add_option("--charset", charset,
                    "Characters as utf8 or as raw cp437 bytes (also for the text of an unsaved "
-                   "application after a scripted run)")
+                   "application after a scripted run; a door draws cp437 for BBS terminals unless "
+                   "given utf8, for callers on ordinary terminals such as over SSH)")
       ->type_name("utf8|cp437")
       ->check(Rule([](const std::string& v) -> std::string {
         if (v == "utf8" || v == "cp437") return {};
@@ -484,6 +570,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
   doorGroup->add_flag("--stdio", line.doorStdio,
                       "Door: the caller is on standard I/O whatever the drop file's comm type");
 
+  AddReceiveOptions(cli, line.receive);
+
   CommandLineResult result;
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
@@ -505,6 +593,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args, std::st
     return result;
   }
   if (charset == "cp437") line.charset = terminal::Charset::Cp437;
+  // A door draws the ANSI-BBS screen in CP437 unless asked for UTF-8.
+  if (line.frontEnd == FrontEnd::Door && !cli.count("--charset")) {
+    line.charset = terminal::Charset::Cp437;
+  }
   if (!colours.empty()) line.colours = terminal::ParseColourMode(colours);
   result.commandLine = std::move(line);
   return result;

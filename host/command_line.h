@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "host/receive/receive_options.h"
 #include "host/terminal/colours.h"
 #include "host/terminal/glyphs.h"
 
 namespace host {
 
-enum class FrontEnd { Terminal, Window, Headless, Door };
+enum class FrontEnd { Terminal, Window, Headless, Door, Receive };
 
 struct CommandLine {
   FrontEnd frontEnd = FrontEnd::Terminal;
@@ -43,6 +44,9 @@ struct CommandLine {
   double idleMinutes = 5;
   std::optional<double> timeLimitMinutes;
   bool doorStdio = false;
+
+  // Receive: the web page's applications over HTTP into --save-dir.
+  receive::ReceiveOptions receive;
 };
 
 // What the command line asks for: a run with `commandLine`, or an end at once with `exitCode`

@@ -1,6 +1,7 @@
 // quorvelin: the application on the virtual PC, shown by one of the front ends: the terminal it
 // was started from (default), an SDL2 window (--window), a headless scripted run, or a BBS
-// caller's terminal as a door (--door).
+// caller's terminal as a door (--door); or the receiver of the web page's applications
+// (--receive).
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "host/command_line.h"
 #include "host/door/door.h"
 #include "host/headless/headless_host.h"
+#include "host/receive/receive_loader.h"
 #include "host/sdl/sdl_loader.h"
 #include "host/terminal/terminal_host.h"
 #include "host/window/window_host.h"
@@ -100,6 +102,13 @@ int main(int argc, char** argv) {
       return app::kSettingsErrorExitCode;
     }
   }
+  if (line.frontEnd == host::FrontEnd::Receive) {
+    std::string error;
+    const auto result = host::receive::RunReceiver(line.receive, application.settings, line.saveDir,
+                                                   geteuid(), error);
+    if (!result) std::cerr << "quorvelin: " << error << "\n";
+    return result.value_or(app::kSettingsErrorExitCode);
+  }
   // The program's drive: --save-dir, else the current directory.
   std::filesystem::path drive = line.saveDir;
   if (drive.empty()) {
@@ -148,11 +157,11 @@ int main(int argc, char** argv) {
     application.settings.Door = door;
     application.withAudio = false;
     machineOptions.mouse = false;
-    exitCode =
-        host::door::RunDoor(host::door::MakeDoorOptions(*drop.file, *connection.connection,
-                                                        line.timeLimitMinutes, line.idleMinutes),
-                            std::ref(application), machineOptions)
-            .exitCode;
+    host::door::DoorOptions doorOptions = host::door::MakeDoorOptions(
+        *drop.file, *connection.connection, line.timeLimitMinutes, line.idleMinutes);
+    doorOptions.charset = line.charset;
+    doorOptions.colours = line.colours;
+    exitCode = host::door::RunDoor(doorOptions, std::ref(application), machineOptions).exitCode;
   } else if (line.frontEnd == host::FrontEnd::Headless) {
     std::string text = line.keys;
     if (!line.scriptFile.empty()) {

@@ -1,6 +1,7 @@
 #include "pc/console.h"
 
 #include "pc/machine.h"
+#include "pc/teletype.h"
 
 namespace pc {
 
@@ -37,41 +38,33 @@ void Console::ScrollWindowUp() {
 
 void Console::Write(std::string_view text) {
   if (text.empty()) return;
-  auto [column, row] = ReadCursor(machine_);
+  const auto [column, row] = ReadCursor(machine_);
+  TeletypeCursor cursor{column, row};
   const Linear base = machine_.VideoMode() == 7 ? kMonoText : kColourText;
   for (char ch : text) {
     const uint8_t c = static_cast<uint8_t>(ch);
-    switch (c) {
-      case 0x0D:
-        column = WindowLeft;
-        break;
-      case 0x0A:
-        ++row;
-        break;
-      case 0x08:
-        if (column > WindowLeft) --column;
-        break;
-      case 0x07:
+    const TeletypeCursor cell = cursor;
+    switch (Teletype(c, cursor, WindowLeft, WindowRight)) {
+      case TeletypeByte::Bell:
         Sound(800);
         Delay(100);
         NoSound();
         break;
-      default: {
-        const Linear at = base + (row * 80 + column) * 2;
+      case TeletypeByte::Glyph: {
+        const Linear at = base + static_cast<Linear>(cell.row * 80 + cell.column) * 2;
         machine_.Mem().Write8(at, c);
         machine_.Mem().Write8(at + 1, TextAttr);
-        if (++column > WindowRight) {
-          column = WindowLeft;
-          ++row;
-        }
+        break;
       }
+      case TeletypeByte::Move:
+        break;
     }
-    if (row > WindowBottom) {
+    if (cursor.row > WindowBottom) {
       ScrollWindowUp();
-      row = WindowBottom;
+      cursor.row = WindowBottom;
     }
   }
-  PlaceCursor(machine_, column, row);
+  PlaceCursor(machine_, static_cast<uint8_t>(cursor.column), static_cast<uint8_t>(cursor.row));
   for (const auto& observer : hooks_.writeObservers) observer(text);
 }
 

@@ -63,17 +63,30 @@ int DirectoryVolume::Close(int file) {
   std::FILE* f = it->second;
   files_.erase(it);
   errno = 0;
+  int synced = 0;
+  if (durable_ && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) synced = errno ? errno : EIO;
   if (std::fclose(f) != 0) return errno ? errno : EIO;
-  return 0;
+  return synced;
+}
+
+int DirectoryVolume::SyncDirectory() const {
+  if (!durable_) return 0;
+  const int fd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int result = fsync(fd) != 0 ? errno : 0;
+  close(fd);
+  return result;
 }
 
 int DirectoryVolume::Rename(std::string_view from, std::string_view to) {
-  return std::rename(Path(from).c_str(), Path(to).c_str()) != 0 ? errno : 0;
+  if (std::rename(Path(from).c_str(), Path(to).c_str()) != 0) return errno;
+  return SyncDirectory();
 }
 
 int DirectoryVolume::Link(std::string_view from, std::string_view to) {
   // A hard link is made only where no name exists yet, atomically.
-  return link(Path(from).c_str(), Path(to).c_str()) != 0 ? errno : 0;
+  if (link(Path(from).c_str(), Path(to).c_str()) != 0) return errno;
+  return SyncDirectory();
 }
 
 int DirectoryVolume::Delete(std::string_view name) {

@@ -11,7 +11,12 @@ namespace pc {
 
 class DirectoryVolume final : public Volume {
  public:
-  explicit DirectoryVolume(std::filesystem::path directory) : directory_(std::move(directory)) {}
+  // With `durable`, a file is on the disk before Close returns (fsync) and a new name before
+  // Rename and Link return (fsync of the directory): what a service answering "saved" needs. A
+  // failed fsync of the directory is reported although the new name stands: a file is kept
+  // twice rather than answered as saved when it might not be.
+  explicit DirectoryVolume(std::filesystem::path directory, bool durable = false)
+      : directory_(std::move(directory)), durable_(durable) {}
   ~DirectoryVolume() override;
   DirectoryVolume(const DirectoryVolume&) = delete;
   DirectoryVolume& operator=(const DirectoryVolume&) = delete;
@@ -27,8 +32,11 @@ class DirectoryVolume final : public Volume {
 
  private:
   std::filesystem::path Path(std::string_view name) const;
+  // The directory's entries on the disk; errno on failure. Only when durable.
+  int SyncDirectory() const;
 
   std::filesystem::path directory_;
+  bool durable_;
   std::map<int, std::FILE*> files_;
   int nextFile_ = 0;
 };

@@ -3,7 +3,7 @@
 namespace pc {
 
 bool Keyboard::Push(BiosKey key) {
-  const int next = (tail_ + 1) % 16;
+  const size_t next = (tail_ + 1) % 16;
   if (next == head_) return false;
   ring_[tail_] = key;
   tail_ = next;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "pc/audio.h"
 #include "pc/clock.h"
@@ -18,6 +19,7 @@
 #include "pc/picture.h"
 #include "pc/registers.h"
 #include "pc/speaker.h"
+#include "pc/teletype.h"
 #include "pc/vga/vga.h"
 
 namespace pc {
@@ -97,11 +99,23 @@ class Machine {
   Picture Snapshot();
 
  private:
+  // The video BIOS, a function per INT 10h service (pc/video_bios.cpp).
   void VideoInterrupt(Registers& r);
+  void SetMode(uint8_t mode);                                         // 00h
+  void SetCursorShape(uint8_t start, uint8_t end);                    // 01h
+  void SetCursorPosition(uint8_t page, uint8_t column, uint8_t row);  // 02h
+  TeletypeCursor PageCursor(uint8_t page) const;                      // 03h
+  // 06h/07h: the window top,left - bottom,right (0-based, inclusive) up or down by `lines` (0:
+  // all of it), the lines that come in blank in attribute `blank`.
+  void ScrollWindow(bool up, uint8_t lines, uint8_t blank, uint8_t top, uint8_t left,
+                    uint8_t bottom, uint8_t right);
+  // 09h/0Ah: `count` cells from page's cursor on get `c` (and `attribute`, when given).
+  void WriteCells(uint8_t page, uint8_t c, std::optional<uint8_t> attribute, uint16_t count);
+  void TeletypeOutput(uint8_t c);                         // 0Eh, page 0
+  void PaletteService(Registers& r);                      // 10h
+  void AdapterInformation(Registers& r);                  // 12h, 1Ah, 1Ch
+  Linear CellAddress(uint8_t column, uint8_t row) const;  // in the current mode's text buffer
   void KeyboardInterrupt(Registers& r);
-  void SetMode(uint8_t mode);
-  void SetCursorShape(uint8_t start, uint8_t end);
-  void SetCursorPosition(uint8_t page, uint8_t column, uint8_t row);
   void InstallBios(bool mouse);
 
   Clock& clock_;

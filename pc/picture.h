@@ -2,6 +2,7 @@
 // What a VGA monitor would show now: the one thing every front end renders from.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
@@ -55,8 +56,12 @@ struct Picture {
     bool operator==(const Cursor&) const = default;
   } cursor;
 
-  const PictureCell& At(int column, int row) const { return cells[row * kStoredColumns + column]; }
-  PictureCell& At(int column, int row) { return cells[row * kStoredColumns + column]; }
+  // column 0..kStoredColumns-1, row 0..kStoredRows-1
+  const PictureCell& At(int column, int row) const { return cells[Index(column, row)]; }
+  PictureCell& At(int column, int row) { return cells[Index(column, row)]; }
+  static size_t Index(int column, int row) {
+    return static_cast<size_t>(row * kStoredColumns + column);
+  }
 };
 
 // Builds the picture from text memory and the VGA registers at frame `frame`.

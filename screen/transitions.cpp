@@ -6,7 +6,7 @@ namespace screen {
 
 namespace {
 
-constexpr size_t kRowBytes = 160;
+constexpr pc::Linear kRowBytes = 160;
 constexpr int kColumns = 80;
 constexpr int kPageRows = 25;
 

@@ -19,7 +19,7 @@ command -v valgrind >/dev/null 2>&1 || { echo "bench: valgrind is not installed"
 echo "Building the benchmarks in $build ..." >&2
 cmake -S . -B "$build" -G Ninja -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" --target quorvelin sdl_plugin suite_decoder suite_renderer suite_window \
-  suite_process suite_motion reference_line mixer_bench >/dev/null
+  suite_process suite_motion reference_line mixer_bench door_link >/dev/null
 unset SDL_AUDIODRIVER
 bench="$build/bench"
 work=$(mktemp -d)
@@ -337,3 +337,6 @@ awk -v decodeNs="$decodeNs" -v copyNs="$copyNs" -v menuBytes="$menuBytes" \
     webRow("Web page: PSS, whole browser", 4, " MiB", "%.0f", "static",
            "at most a fifth of what js-dos adds to the static page")
   }'
+# The door on slow lines: rows of its own, in the same table.
+echo "Door on slow lines (door_link) ..." >&2
+"$bench/door_link" 2>/dev/null || echo "| Door on slow lines | n/a | | | |"

@@ -16,8 +16,12 @@ run_packages="cmake ninja-build g++ libcli11-dev libsdl2-dev zlib1g-dev console-
 # terminal.  sox: measures recorded music.  clang, libclang-rt-14-dev: fuzz targets.  xvfb: window
 # screenshots.  valgrind: instruction counts in bench/.  libncurses-dev: the renderer's reference in
 # bench/.  xdotool: drives the window in its tests.  debootstrap: tools/fresh_machine_check.sh.  man-db, desktop-file-utils: the manual page and the
-# menu entry are checked as installed.
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool debootstrap man-db desktop-file-utils"
+# menu entry are checked as installed.  libmicrohttpd-dev, pkgconf: the receiver's plug-in
+# (--receive; the program builds without it).  curl: the receiver's tests send with it.  nginx:
+# the receiver's tests and benchmark put it in front of the receiver and beside it.
+# openssh-server, openssh-client: the door's test behind a real sshd.  clang-format: the formatting
+# check.  python3: the include, art and layout checks.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux sox clang libclang-rt-14-dev xvfb valgrind libncurses-dev xdotool debootstrap man-db desktop-file-utils libmicrohttpd-dev pkgconf curl nginx openssh-server openssh-client clang-format python3"
 
 # ---- the Debian package (make deb; CI builds it) ----
 # debhelper, dpkg-dev: build the package with dh.  fakeroot, devscripts: the usual package tools

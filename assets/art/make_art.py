@@ -3,9 +3,13 @@
 
 The .ans files are the sources the build crunches; this script is how they were made. Run it
 after changing the drawing code:  python3 assets/art/make_art.py
+With --check it writes nothing and fails, naming each .ans file that differs from what it draws
+(make test runs this).
 """
 
 import os
+import sys
+import tempfile
 
 from artkit import Canvas, attr, settle_blanks, write_ansi
 import logo_font
@@ -331,14 +335,44 @@ def check(name, canvas):
         assert canvas.row_text(25, SOUND_HINT_COLUMN, 46) == SOUND_HINT
 
 
-def main():
+def write_screens(folder):
+    """Draws every screen and writes it as folder/NAME.ans; returns the names written."""
+    names = []
     for name, make, title, rows, *cols in SCREENS:
         canvas = make()
         check(name, canvas)
         first, last = cols[0] if cols else (1, 80)
         settle_blanks(canvas, rows[0], rows[1], first, last)
-        write_ansi(canvas, os.path.join(HERE, name + ".ans"), title)
+        write_ansi(canvas, os.path.join(folder, name + ".ans"), title)
+        names.append(name + ".ans")
+    return names
+
+
+def check_committed():
+    """Draws the screens into a scratch folder and compares them byte for byte with the .ans
+    files beside this script: 1, naming each file that differs, when the drawing code and the
+    committed art have drifted apart."""
+    with tempfile.TemporaryDirectory() as scratch:
+        drifted = []
+        for name in write_screens(scratch):
+            with open(os.path.join(scratch, name), "rb") as drawn:
+                fresh = drawn.read()
+            try:
+                with open(os.path.join(HERE, name), "rb") as committed:
+                    same = committed.read() == fresh
+            except FileNotFoundError:
+                same = False
+            if not same:
+                drifted.append(name)
+    for name in drifted:
+        print(f"assets/art/{name} is not what make_art.py draws: run python3 assets/art/make_art.py "
+              "and commit the result (or undo the drawing change)", file=sys.stderr)
+    return 1 if drifted else 0
 
 
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:] == ["--check"]:
+        sys.exit(check_committed())
+    if sys.argv[1:]:
+        sys.exit("usage: make_art.py [--check]")
+    write_screens(HERE)

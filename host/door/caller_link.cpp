@@ -1,9 +1,13 @@
 #include "host/door/caller_link.h"
 
 #include <errno.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +23,10 @@ constexpr size_t kReadChunk = 4096;
 // A plain (non-socket) caller stream cannot be written without blocking: after POLLOUT a write of
 // this much goes through at once on a pipe or a pseudo-terminal.
 constexpr size_t kPlainWriteChunk = 512;
-constexpr size_t kMaxPending = 256 * 1024;  // unsent bytes before the other side is not read
+// Keys the program has not taken, beyond which the caller is not read for a while.
+constexpr size_t kMaxPending = 256 * 1024;
+// While output waits for the caller, the relay looks at least this often whether they took any.
+constexpr auto kStallSample = std::chrono::seconds(1);
 
 bool IsSocket(int fd) {
   struct stat st {};
@@ -37,7 +44,11 @@ int PollTimeout(Clock::time_point wake, Clock::time_point now) {
 
 }  // namespace
 
-CallerLink::CallerLink(const LinkOptions& options) : options_(options), codec_(options.telnet) {
+CallerLink::CallerLink(const LinkOptions& options)
+    : options_(options),
+      codec_(options.telnet),
+      start_(options.now()),
+      throttle_(options.throttle) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     throw std::system_error(errno, std::generic_category(), "cannot make the door's socket pair");
@@ -46,6 +57,19 @@ CallerLink::CallerLink(const LinkOptions& options) : options_(options), codec_(o
   relay_ = pair[1];
   inSocket_ = IsSocket(options_.callerIn);
   outSocket_ = IsSocket(options_.callerOut);
+  struct stat st {};
+  if (outSocket_) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    const bool tcp =
+        getsockname(options_.callerOut, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+        (address.ss_family == AF_INET || address.ss_family == AF_INET6);
+    outQueue_ = tcp ? Queue::TcpSocket : Queue::Socket;
+  } else if (isatty(options_.callerOut)) {
+    outQueue_ = Queue::Terminal;
+  } else if (fstat(options_.callerOut, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    outQueue_ = Queue::Pipe;
+  }
   try {
     thread_ = std::thread([this] { Relay(); });
   } catch (...) {
@@ -84,8 +108,45 @@ long CallerLink::WriteCaller(const char* data, size_t size) {
   return n;
 }
 
+uint64_t CallerLink::SystemQueue() const {
+  int bytes = 0;
+  unsigned long request = 0;  // ioctl(2) takes the request as an unsigned long
+  switch (outQueue_) {
+    case Queue::None:
+      return 0;
+    case Queue::Socket:
+      request = SIOCOUTQ;  // bytes the peer has not read
+      break;
+    case Queue::TcpSocket:
+      request = SIOCOUTQNSD;  // not yet sent: what is in flight the window already took
+      break;
+    case Queue::Terminal:
+      request = TIOCOUTQ;
+      break;
+    case Queue::Pipe:
+      request = FIONREAD;  // on a pipe's write end too: the bytes in the pipe
+      break;
+  }
+  if (ioctl(options_.callerOut, request, &bytes) != 0 || bytes < 0) return 0;
+  return static_cast<uint64_t>(bytes);
+}
+
+void CallerLink::Measure(SessionTime now, uint64_t relayQueued) {
+  throttle_.Unsent(now, relayQueued + SystemQueue());
+}
+
+bool CallerLink::FrameRoom() {
+  // The program's last frame not yet picked up by the relay: not taken, surely.
+  int inFlight = 0;
+  if (ioctl(relay_, FIONREAD, &inFlight) == 0 && inFlight > 0) return false;
+  const SessionTime now = Since();
+  std::lock_guard lock(throttleMutex_);
+  Measure(now, relayQueued_.load(std::memory_order_relaxed));
+  return throttle_.Room(now);
+}
+
 void CallerLink::Relay() {
-  const Clock::time_point start = options_.now();
+  const Clock::time_point start = start_;
   LimitWatch limits(options_.limits);
   Clock::time_point giveUp = Clock::time_point::max();
   std::string toCaller = codec_.Greeting(), toProgram, keys;
@@ -106,6 +167,13 @@ void CallerLink::Relay() {
     callerGone_ = true;
     toCaller.clear();
   };
+  // Bytes for the caller enter the relay's buffer through here, so that the throttle knows.
+  const auto queue = [&](size_t before) {
+    std::lock_guard lock(throttleMutex_);
+    throttle_.Queued(options_.now() - start, toCaller.size() - before);
+    relayQueued_.store(toCaller.size(), std::memory_order_relaxed);
+  };
+  queue(0);  // the greeting
 
   for (;;) {
     if (programDone && (toCaller.empty() || callerGone_)) break;
@@ -116,6 +184,25 @@ void CallerLink::Relay() {
         end(*why);
       } else if (limits.Deadline() != SessionTime::max()) {
         wake = start + limits.Deadline();
+      }
+    }
+    if (!callerGone_) {
+      // A caller who has taken nothing for the stall limit, or has too much waiting, is gone.
+      bool lost = false;
+      SessionTime stall = SessionTime::max();
+      {
+        std::lock_guard lock(throttleMutex_);
+        relayQueued_.store(toCaller.size(), std::memory_order_relaxed);
+        Measure(now - start, toCaller.size());
+        lost = throttle_.Lost(now - start);
+        stall = throttle_.StallDeadline();
+      }
+      if (lost) {
+        carrierLost();
+        continue;
+      }
+      if (stall != SessionTime::max()) {
+        wake = std::min({wake, start + stall, now + kStallSample});
       }
     }
     if (ended) {
@@ -151,7 +238,7 @@ void CallerLink::Relay() {
     }
     {
       short events = 0;
-      if (!programDone && (callerGone_ || toCaller.size() < kMaxPending)) events |= POLLIN;
+      if (!programDone) events |= POLLIN;  // never held up: the throttle bounds what it sends
       if (!toProgram.empty()) events |= POLLOUT;
       fds[count] = {relay_, events, 0};
       programSlot = static_cast<int>(count++);
@@ -172,7 +259,9 @@ void CallerLink::Relay() {
         keys.clear();
         std::string replies;
         codec_.Receive(std::string_view(buffer, static_cast<size_t>(n)), keys, replies);
+        const size_t before = toCaller.size();
         toCaller += replies;
+        queue(before);
         if (!keys.empty() && !ended) {
           // Keys that come once a limit is reached are not the program's any more.
           if (limits.Key(options_.now() - start)) {
@@ -206,7 +295,11 @@ void CallerLink::Relay() {
     if (programEvents & (POLLIN | POLLHUP | POLLERR)) {
       const long n = recv(relay_, buffer, sizeof buffer, MSG_DONTWAIT);
       if (n > 0) {
-        if (!callerGone_) codec_.Send(std::string_view(buffer, static_cast<size_t>(n)), toCaller);
+        if (!callerGone_) {
+          const size_t before = toCaller.size();
+          codec_.Send(std::string_view(buffer, static_cast<size_t>(n)), toCaller);
+          queue(before);
+        }
       } else if (n == 0 || !Transient(errno)) {
         programDone = true;
       }

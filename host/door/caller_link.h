@@ -2,8 +2,12 @@
 // Between the caller's connection and the terminal front end: a relay thread that passes the
 // caller's keys to the program and the program's screen to the caller through the codec (telnet
 // or a plain stream), and ends the session from outside when the caller's carrier is lost (end of
-// input, a closed socket, EPIPE), when their time on the board runs out, or when they have typed
-// nothing for too long.
+// input, a closed socket, EPIPE, a caller who takes nothing for the stall limit), when their time
+// on the board runs out, or when they have typed nothing for too long.
+//
+// Writing to the caller never holds the program up: the relay always reads what the program
+// writes, and the front end asks FrameRoom() before it forms a frame, so that frames go out only
+// as fast as the caller's link (and the line's speed) takes them.
 //
 // The front end sees an ordinary terminal on ProgramFd(), one end of a socket pair. Ending the
 // session means ending that terminal's input: the front end then stops the program as it does
@@ -14,10 +18,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "host/door/link_throttle.h"
 #include "host/door/session_limits.h"
 #include "host/door/telnet.h"
 
@@ -29,6 +35,8 @@ struct LinkOptions {
   bool telnet = false;
   // The session starts when the link is made.
   SessionLimits limits;
+  // The line's speed, the room a frame needs and when a caller who takes nothing is gone.
+  ThrottleOptions throttle;
   // After the session was ended from outside, how long the program's last output may take to
   // reach a caller who does not read it, before it is dropped.
   std::chrono::steady_clock::duration grace = std::chrono::seconds(5);
@@ -58,6 +66,9 @@ class CallerLink {
   // False when it could not all be written.
   bool SendToCaller(std::string_view text);
 
+  // Whether the caller's link has room for another frame now (any thread).
+  bool FrameRoom();
+
   // Bytes written to the caller so far (the codec's output, telnet commands included).
   uint64_t BytesToCaller() const { return bytesToCaller_.load(std::memory_order_relaxed); }
 
@@ -65,10 +76,21 @@ class CallerLink {
   void Relay();
   long ReadCaller(char* buffer, size_t size);
   long WriteCaller(const char* data, size_t size);
+  // What the system holds of the caller's output, not yet taken by the caller.
+  uint64_t SystemQueue() const;
+  // Tells the throttle what is unsent now (under mutex_); `relayQueued` is the relay's buffer.
+  void Measure(SessionTime now, uint64_t relayQueued);
+  SessionTime Since() const { return options_.now() - start_; }
 
   LinkOptions options_;
   CallerCodec codec_;
   bool inSocket_ = false, outSocket_ = false;  // socket calls (no SIGPIPE, never blocking)
+  enum class Queue : uint8_t { None, Socket, TcpSocket, Terminal, Pipe };
+  Queue outQueue_ = Queue::None;  // how the system's send queue of callerOut is asked for
+  std::chrono::steady_clock::time_point start_;
+  std::mutex throttleMutex_;
+  LinkThrottle throttle_;                 // under throttleMutex_
+  std::atomic<uint64_t> relayQueued_{0};  // the relay's buffer for the caller
   bool callerGone_ = false;
   int program_ = -1;  // the front end's end of the pair
   int relay_ = -1;    // the relay's end

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/terminal/terminal_host.h"
@@ -94,6 +95,8 @@ DoorOptions MakeDoorOptions(const DropFile& drop, const DoorConnection& connecti
   DoorOptions options;
   options.connection = connection;
   options.limits = LimitsFromMinutes(drop.minutesLeft, timeLimitMinutes, idleMinutes);
+  // 8 data bits with a start and a stop bit: ten bits a byte.
+  if (drop.baud > 0) options.throttle.bytesPerSecond = static_cast<uint64_t>(drop.baud) / 10;
   return options;
 }
 
@@ -119,6 +122,17 @@ std::string EndMessage(EndReason reason, const SessionLimits& limits) {
   return {};
 }
 
+terminal::TerminalOptions AnsiBbsTerminal() {
+  terminal::TerminalOptions terminal;
+  terminal.ansiBbs = true;
+  terminal.charset = terminal::Charset::Cp437;
+  terminal.colours = terminal::ColourMode::Bbs16;
+  terminal.eraseCharacters = false;
+  terminal.insertDelete = false;
+  terminal.scrollRegion = false;
+  return terminal;
+}
+
 DoorResult RunDoor(const DoorOptions& options, const std::function<int(pc::Machine&)>& program,
                    pc::MachineOptions machineOptions) {
   IgnoreSigpipe sigpipe;
@@ -131,20 +145,28 @@ DoorResult RunDoor(const DoorOptions& options, const std::function<int(pc::Machi
   link.callerOut = options.connection.out;
   link.telnet = options.connection.telnet;
   link.limits = options.limits;
+  link.throttle = options.throttle;
   link.grace = options.grace;
   CallerLink caller(link);
 
   terminal::TerminalOptions terminal;
-  terminal.ansiBbs = true;
+  if (options.charset == terminal::Charset::Cp437) {
+    terminal = AnsiBbsTerminal();
+  } else {
+    // A caller on a pseudo-terminal (SSH): its size, and its resizes, are the screen's.
+    terminal.colours = options.colours;
+    terminal.sizeFd = options.connection.out;
+    // The type the caller's client gave; a door started without one still gets a screen.
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') terminal.term = "xterm";
+  }
   terminal.mouse = false;
-  terminal.charset = terminal::Charset::Cp437;
-  terminal.colours = terminal::ColourMode::Bbs16;
+  terminal.charset = options.charset;
   terminal.inputFd = terminal.outputFd = caller.ProgramFd();
   terminal.queryKeyboard = false;
-  terminal.eraseCharacters = false;
-  terminal.insertDelete = false;
-  terminal.scrollRegion = false;
   terminal.printFinalScreen = false;
+  terminal.cursorShape = false;
+  terminal.frameRoom = [&caller] { return caller.FrameRoom(); };
 
   DoorResult result;
   result.exitCode = terminal::RunInTerminal(terminal, program, std::move(machineOptions));

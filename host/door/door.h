@@ -2,8 +2,9 @@
 // Quorvelin as a BBS door: one caller, reached on standard I/O (the usual Linux set-up, where the
 // board connects the door's standard input and output to the caller) or on the telnet socket the
 // board lets the door inherit (DOOR32.SYS comm type 2, the handle on line 2). The terminal front
-// end draws for an ANSI-BBS terminal (raw CP437, 16 colours, 80x25); the session ends when the
-// caller leaves, when their time is up, or when they are idle too long.
+// end draws for an ANSI-BBS terminal (raw CP437, 16 colours, 80x25), or, asked for UTF-8, as it
+// draws in a terminal of its own (a caller on SSH), in the size of the caller's pseudo-terminal;
+// the session ends when the caller leaves, when their time is up, or when they are idle too long.
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,9 @@
 #include "host/door/caller_link.h"
 #include "host/door/drop_file.h"
 #include "host/door/session_limits.h"
+#include "host/terminal/colours.h"
+#include "host/terminal/glyphs.h"
+#include "host/terminal/terminal_host.h"
 #include "pc/machine.h"
 
 namespace host::door {
@@ -41,11 +45,17 @@ std::optional<std::string> CheckSaveDirectory(const std::filesystem::path& direc
 struct DoorOptions {
   DoorConnection connection;
   SessionLimits limits;
+  ThrottleOptions throttle;
   std::chrono::steady_clock::duration grace = std::chrono::seconds(5);
+  // Cp437: the ANSI-BBS screen. Utf8: the terminal front end's drawing, in `colours` (unset: from
+  // TERM and COLORTERM), without cursor shapes, in the caller's pseudo-terminal's size.
+  terminal::Charset charset = terminal::Charset::Cp437;
+  std::optional<terminal::ColourMode> colours;
 };
 
 // The session's limits: the drop file's minutes left, cut to `timeLimitMinutes` when given; idle
-// after `idleMinutes` (0: never). See LimitsFromMinutes.
+// after `idleMinutes` (0: never). See LimitsFromMinutes. The line's speed is the drop file's
+// (none when it says 0).
 DoorOptions MakeDoorOptions(const DropFile& drop, const DoorConnection& connection,
                             std::optional<double> timeLimitMinutes, double idleMinutes);
 
@@ -62,6 +72,10 @@ struct DoorResult {
   int exitCode = 0;
   EndReason reason = EndReason::ProgramEnded;
 };
+
+// The terminal front end's settings for the ANSI-BBS screen (raw CP437, 16 colours, 80x25, no
+// erasing, inserting or scroll regions), before the caller's terminal is named.
+terminal::TerminalOptions AnsiBbsTerminal();
 
 // Runs `program` for the caller until it ends or the session is ended from outside. Exit code:
 // the program's own when it ended by itself; 0 when the time limit or the idle limit ended the

@@ -117,7 +117,7 @@ std::string DumpText(const pc::Picture& picture, bool attributes) {
   };
   static const std::array<Utf8, 256> kUtf8 = [] {
     std::array<Utf8, 256> table{};
-    for (int ch = 0; ch < 256; ++ch) {
+    for (size_t ch = 0; ch < 256; ++ch) {
       std::string utf8;
       pc::AppendUtf8(utf8, ch == 0 ? U' ' : pc::Cp437ToUnicode(static_cast<uint8_t>(ch)));
       std::copy(utf8.begin(), utf8.end(), table[ch].bytes);

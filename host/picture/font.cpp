@@ -154,7 +154,7 @@ VgaFont VgaFont::FromPsf(std::span<const uint8_t> bytes) {
     if (!glyph && static_cast<uint32_t>(c) < raw.count) glyph = static_cast<uint32_t>(c);
     if (!glyph) continue;
     const auto rows = raw.glyphs.subspan(size_t{*glyph} * raw.bytesPerGlyph, raw.height);
-    std::copy(rows.begin(), rows.end(), font.glyphs_[c].begin());
+    std::copy(rows.begin(), rows.end(), font.glyphs_[static_cast<size_t>(c)].begin());
   }
   return font;
 }

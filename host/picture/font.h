@@ -36,7 +36,7 @@ class VgaFont {
   // Dot row `line` of the glyph for CP437 `character`: bit 7 is the leftmost dot. Lines at or
   // beyond Height() are blank, as the VGA shows them for a font shorter than the cell.
   uint8_t Row(uint8_t character, int line) const {
-    return line >= 0 && line < kMaxHeight ? glyphs_[character][line] : 0;
+    return line >= 0 && line < kMaxHeight ? glyphs_[character][static_cast<size_t>(line)] : 0;
   }
   // CP437 characters the font's Unicode table did not name; they show the glyph stored at their
   // own index. Empty for a font that covers code page 437.

@@ -19,7 +19,7 @@ struct Sum {
   }
   uint32_t Mean(double total) const {
     uint32_t out = 0xFF000000u;
-    for (int c = 0; c < 3; ++c) {
+    for (size_t c = 0; c < 3; ++c) {
       const double v = std::clamp(std::round(rgb[c] / total), 0.0, 255.0);
       out |= static_cast<uint32_t>(v) << (16 - 8 * c);
     }
@@ -32,7 +32,7 @@ struct Sum {
 // order, laid out with the same roles of step and stride.
 std::vector<uint32_t> Resample(const std::vector<uint32_t>& in, int count, int lines, int step,
                                int stride, int outCount, int outStep, int outStride) {
-  std::vector<uint32_t> out(static_cast<size_t>(outCount) * lines);
+  std::vector<uint32_t> out(static_cast<size_t>(outCount) * static_cast<size_t>(lines));
   const double scale = static_cast<double>(count) / outCount;  // source pixels per output pixel
   for (int line = 0; line < lines; ++line) {
     for (int o = 0; o < outCount; ++o) {
@@ -40,9 +40,9 @@ std::vector<uint32_t> Resample(const std::vector<uint32_t>& in, int count, int l
       Sum sum;
       for (int i = static_cast<int>(from); i < count && i < to; ++i) {
         const double weight = std::min<double>(i + 1, to) - std::max<double>(i, from);
-        if (weight > 0) sum.Add(in[static_cast<size_t>(line) * stride + i * step], weight);
+        if (weight > 0) sum.Add(in[static_cast<size_t>(line * stride + i * step)], weight);
       }
-      out[static_cast<size_t>(line) * outStride + o * outStep] = sum.Mean(to - from);
+      out[static_cast<size_t>(line * outStride + o * outStep)] = sum.Mean(to - from);
     }
   }
   return out;
@@ -61,7 +61,7 @@ Image Crop(const Image& image, int x, int y, int width, int height) {
   Image out;
   out.width = width;
   out.height = height;
-  out.pixels.reserve(static_cast<size_t>(width) * height);
+  out.pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
   for (int row = y; row < y + height; ++row) {
     const auto start = image.pixels.begin() + static_cast<ptrdiff_t>(row) * image.width + x;
     out.pixels.insert(out.pixels.end(), start, start + width);
@@ -85,7 +85,7 @@ Image FitSquare(const Image& image, int size, double pixelAspect) {
       Resample(across, image.height, width, width, 1, height, width, 1);
   Image out;
   out.width = out.height = size;
-  out.pixels.assign(static_cast<size_t>(size) * size, 0xFF000000u);
+  out.pixels.assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0xFF000000u);
   const int left = (size - width) / 2, top = (size - height) / 2;
   for (int y = 0; y < height; ++y) {
     std::copy_n(fitted.begin() + static_cast<ptrdiff_t>(y) * width, width,

@@ -37,7 +37,7 @@ void Chunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint
 
 std::vector<uint8_t> EncodePng(const Image& image, PngPacking packing) {
   if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
+      image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
     throw std::runtime_error("image has no pixels or the wrong number of them");
   }
   std::vector<uint8_t> header;

@@ -23,7 +23,7 @@ Image DrawTextPage(std::span<const uint8_t> text, int rows, const VgaTextRendere
   Image page;
   page.width = kColumns * (options.nineDots ? 9 : 8);
   page.height = rows * kCellHeight;
-  page.pixels.resize(static_cast<size_t>(page.width) * page.height);
+  page.pixels.resize(static_cast<size_t>(page.width) * static_cast<size_t>(page.height));
 
   // The rows go through the machine's renderer one screenful (25 rows) at a time.
   pc::Picture picture;
@@ -38,7 +38,8 @@ Image DrawTextPage(std::span<const uint8_t> text, int rows, const VgaTextRendere
         pc::PictureCell& cell = picture.At(column, row);
         cell = {};
         if (row >= count) continue;
-        const size_t at = static_cast<size_t>(first + row) * kRowBytes + column * 2u;
+        const size_t at =
+            static_cast<size_t>(first + row) * kRowBytes + static_cast<size_t>(column) * 2u;
         cell.character = text[at];
         cell.attribute = text[at + 1];
         cell.foreground = pc::vga::DefaultTextColour(cell.attribute & 0x0F);
@@ -48,7 +49,7 @@ Image DrawTextPage(std::span<const uint8_t> text, int rows, const VgaTextRendere
     }
     renderer.Render(picture, screen);
     const size_t lines = static_cast<size_t>(count) * kCellHeight;
-    std::copy_n(screen.pixels.begin(), lines * page.width,
+    std::copy_n(screen.pixels.begin(), lines * static_cast<size_t>(page.width),
                 page.pixels.begin() + static_cast<ptrdiff_t>(first * kCellHeight * page.width));
   }
   return page;
@@ -59,7 +60,7 @@ Image Scale(const Image& image, int factor) {
   Image out;
   out.width = image.width * factor;
   out.height = image.height * factor;
-  out.pixels.reserve(static_cast<size_t>(out.width) * out.height);
+  out.pixels.reserve(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) out.pixels.push_back(image.At(x / factor, y / factor));
   }

@@ -7,6 +7,10 @@ namespace host::picture {
 
 namespace {
 
+// Offset of pixel (x, y) in an image `width` pixels wide. x may lie left of the image (a cell cut
+// by its left edge); the dots written from there are not.
+ptrdiff_t Offset(int x, int y, int width) { return ptrdiff_t{y} * width + x; }
+
 constexpr int kColumns = pc::Picture::kColumns;
 constexpr int kRows = pc::Picture::kRows;
 constexpr int kStoredColumns = pc::Picture::kStoredColumns;
@@ -43,10 +47,10 @@ inline Pixels4 Load4(const uint32_t* from) {
 }  // namespace
 
 VgaTextRenderer::VgaTextRenderer(const VgaFont& font) {
-  for (int c = 0; c < VgaFont::kGlyphs; ++c) {
+  for (size_t c = 0; c < VgaFont::kGlyphs; ++c) {
     const bool lineGraphics = c >= kLineGraphicsFirst && c <= kLineGraphicsLast;
-    for (int line = 0; line < VgaFont::kMaxHeight; ++line) {
-      const uint8_t row = font.Row(static_cast<uint8_t>(c), line);
+    for (size_t line = 0; line < VgaFont::kMaxHeight; ++line) {
+      const uint8_t row = font.Row(static_cast<uint8_t>(c), static_cast<int>(line));
       const uint16_t eight = static_cast<uint16_t>(row << 1);
       dots_[0][c][line] = eight;
       dots_[1][c][line] = static_cast<uint16_t>(eight | (lineGraphics ? row & 1 : 0));
@@ -67,7 +71,7 @@ void VgaTextRenderer::Render(const pc::Picture& p, Image& out) const {
   const int cellHeight = std::clamp(p.charHeight, 1, VgaFont::kMaxHeight);
   out.width = kColumns * cellWidth;
   out.height = kRows * cellHeight;
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+  out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
   if (!p.displayOn) {
     std::fill(out.pixels.begin(), out.pixels.end(), kBlack);
     return;
@@ -96,9 +100,9 @@ void VgaTextRenderer::Render(const pc::Picture& p, Image& out) const {
       if (left >= 0 && left + cellWidth <= width) {
         const Pixels4 paper4 = Splat(paper);
         const Pixels4 diff4 = Splat(ink ^ paper);
-        uint32_t* to = pixels + static_cast<size_t>(top + firstLine) * width + left;
+        uint32_t* to = pixels + Offset(left, top + firstLine, width);
         for (int line = firstLine; line < endLine; ++line, to += width) {
-          const uint16_t pattern = glyph[line];
+          const uint16_t pattern = glyph[static_cast<size_t>(line)];
           const uint32_t* mask = kDotMasks.masks[pattern >> 1];
           Store4(to, paper4 ^ (diff4 & Load4(mask)));
           Store4(to + 4, paper4 ^ (diff4 & Load4(mask + 4)));
@@ -109,8 +113,8 @@ void VgaTextRenderer::Render(const pc::Picture& p, Image& out) const {
         const int firstDot = std::max(0, -left);
         const int endDot = std::min(cellWidth, width - left);
         for (int line = firstLine; line < endLine; ++line) {
-          uint32_t* to = pixels + static_cast<size_t>(top + line) * width + left;
-          const uint16_t pattern = glyph[line];
+          uint32_t* to = pixels + Offset(left, top + line, width);
+          const uint16_t pattern = glyph[static_cast<size_t>(line)];
           for (int dot = firstDot; dot < endDot; ++dot)
             to[dot] = (pattern >> (8 - dot)) & 1 ? ink : paper;
         }
@@ -131,7 +135,7 @@ void VgaTextRenderer::Render(const pc::Picture& p, Image& out) const {
     const int firstDot = std::max(0, -left);
     const int endDot = std::min(cellWidth, width - left);
     for (int line = firstLine; line < endLine; ++line) {
-      uint32_t* to = pixels + static_cast<size_t>(top + line) * width + left;
+      uint32_t* to = pixels + Offset(left, top + line, width);
       for (int dot = firstDot; dot < endDot; ++dot) to[dot] = colour;
     }
   }

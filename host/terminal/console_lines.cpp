@@ -3,43 +3,33 @@
 #include <algorithm>
 
 #include "host/terminal/renderer.h"
+#include "pc/teletype.h"
 
 namespace host::terminal {
 
 std::string ConsoleLines::Write(std::string_view cp437, const GlyphTable& glyphs) {
-  // The console's own teletype rules: CR, LF and BS move, BEL is the speaker's, every other byte
-  // is a glyph, and the line wraps after column 80.
+  // The console's own teletype rules, followed on the terminal: a move is passed on when it
+  // moves, BEL is the speaker's, and a glyph that wraps after column 80 is followed by CR LF.
   std::string out;
   for (char ch : cp437) {
     const uint8_t c = static_cast<uint8_t>(ch);
-    switch (c) {
-      case '\r':
-        out.push_back('\r');
-        column_ = 0;
+    const pc::TeletypeCursor was{column_, lines_};
+    pc::TeletypeCursor now = was;
+    switch (pc::Teletype(c, now, 0, Renderer::kColumns - 1)) {
+      case pc::TeletypeByte::Move:
+        if (c != '\b' || now.column != was.column) out.push_back(ch);
+        if (c == '\n') lineUsed_ = was.column > 0;
         break;
-      case '\n':
-        out.push_back('\n');
-        lineUsed_ = column_ > 0;
-        ++lines_;
+      case pc::TeletypeByte::Bell:
         break;
-      case '\b':
-        if (column_ > 0) {
-          out.push_back('\b');
-          --column_;
-        }
-        break;
-      case 0x07:
-        break;
-      default:
+      case pc::TeletypeByte::Glyph:
         glyphs.Append(out, c);
-        lineUsed_ = true;
-        if (++column_ == Renderer::kColumns) {
-          out.append("\r\n", 2);
-          column_ = 0;
-          lineUsed_ = false;
-          ++lines_;
-        }
+        lineUsed_ = now.row == was.row;
+        if (now.row != was.row) out.append("\r\n", 2);
+        break;
     }
+    column_ = now.column;
+    lines_ = now.row;
   }
   // What was written is in the terminal's own colours (every redraw ends with the pen reset): if
   // the lines have been recoloured, the next look redraws them all.

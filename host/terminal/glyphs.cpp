@@ -23,7 +23,7 @@ uint8_t SafeCp437(uint8_t c) {
 }
 
 GlyphTable::GlyphTable(Charset charset) : charset_(charset) {
-  for (int c = 0; c < 256; ++c) {
+  for (size_t c = 0; c < 256; ++c) {
     Entry& e = entries_[c];
     std::string bytes;
     if (charset == Charset::Cp437) {

@@ -30,10 +30,8 @@ class GlyphTable {
   void Append(std::string& out, uint8_t c) const {
     out.append(entries_[c].bytes, entries_[c].length);
   }
-  // Into a buffer with room for four more bytes.
   void Put(RawWriter& out, uint8_t c) const {
-    std::memcpy(out.p, entries_[c].bytes, 4);
-    out.p += entries_[c].length;
+    out.AppendFromFour(entries_[c].bytes, entries_[c].length);
   }
 
  private:

@@ -49,7 +49,8 @@ std::array<int, 4> Parameters(std::string_view s, int& count) {
     } else if (c == ':') {
       sub = true;
     } else if (c >= '0' && c <= '9' && !sub && index < static_cast<int>(p.size())) {
-      p[index] = std::min(p[index] * 10 + (c - '0'), 1 << 24);
+      int& value = p[static_cast<size_t>(index)];  // index 0..p.size()-1: checked above
+      value = std::min(value * 10 + (c - '0'), 1 << 24);
     }
   }
   return p;

@@ -89,6 +89,7 @@ MovePlan PlanMove(int fromColumn, int fromRow, int toColumn, int toRow) {
 
 Renderer::Renderer(RendererOptions options)
     : frame_(new char[kFrameCapacity]),
+      w_(frame_.get(), kFrameCapacity),
       options_(options),
       colours_(options.colours),
       glyphs_(options.charset) {
@@ -203,10 +204,10 @@ uint32_t Renderer::CommonBlankPaper() const {
 }
 
 void Renderer::Render(const pc::Picture& picture, std::string& out) {
-  w_.p = frame_.get();
+  w_.Begin(out);
   if (TooSmall()) {
     if (!tooSmallShown_) ShowTooSmall();
-    out.append(frame_.get(), static_cast<size_t>(w_.p - frame_.get()));
+    w_.Finish();
     return;
   }
   if (tooSmallShown_) {
@@ -244,7 +245,7 @@ void Renderer::Render(const pc::Picture& picture, std::string& out) {
     frontHash_[y] = backHash_[y];
   }
   PlaceCursor(picture);
-  out.append(frame_.get(), static_cast<size_t>(w_.p - frame_.get()));
+  w_.Finish();
 }
 
 void Renderer::ShowTooSmall() {
@@ -313,8 +314,8 @@ void Renderer::ScrollRows() {
   Row unknown;
   unknown.fill(Cell{});
   const uint64_t unknownHash = HashRow(unknown);
-  std::array<Row, kRows> moved;
-  std::array<uint64_t, kRows> movedHash;
+  Cells<Row, kRows> moved;
+  Cells<uint64_t, kRows> movedHash;
   for (int y = 0; y < rows; ++y) {
     const int from = y + bestShift;
     if (from >= 0 && from < rows) {

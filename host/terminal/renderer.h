@@ -9,6 +9,8 @@
 // cursor is on it; then the bottom row is. A smaller terminal gets a request to enlarge it.
 
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,7 +85,19 @@ class Renderer {
     uint32_t paper = kUnknownColour;
     bool operator==(const Cell&) const = default;
   };
-  using Row = std::array<Cell, kColumns>;
+  // An array indexed by the int columns and rows the renderer computes with, each inside it
+  // (checked in debug builds).
+  template <class T, size_t N>
+  struct Cells : std::array<T, N> {
+    using std::array<T, N>::operator[];
+    T& operator[](int i) { return std::array<T, N>::operator[](Index(i)); }
+    const T& operator[](int i) const { return std::array<T, N>::operator[](Index(i)); }
+    static size_t Index(int i) {
+      assert(i >= 0 && static_cast<size_t>(i) < N);
+      return static_cast<size_t>(i);
+    }
+  };
+  using Row = Cells<Cell, kColumns>;
   enum class CursorState { Unknown, Shown, Hidden };
 
   void ChooseShownRows(const pc::Picture& picture);
@@ -102,8 +116,9 @@ class Renderer {
   bool RightMargin() const { return originColumn_ + kColumns < columns_; }
   static uint64_t HashRow(const Row& row);
 
-  // A frame is built here and appended to the caller's string in one piece. Its size bounds the
-  // largest frame: 25 rows of 80 cells, each with a 24-bit pen change, a glyph and a move.
+  // A frame is built here and appended to the caller's string in one piece when it fits, which
+  // every frame does: 25 rows of 80 cells, each with a 24-bit pen change, a glyph and a move,
+  // come to less than this. A larger one would be passed on in pieces (RawWriter).
   static constexpr size_t kFrameCapacity = 256 * 1024;
   std::unique_ptr<char[]> frame_;
   RawWriter w_;
@@ -115,8 +130,8 @@ class Renderer {
   int originColumn_ = 0, originRow_ = 0;
   int shownRows_ = kRows, firstRow_ = 0;  // the picture rows firstRow_.. are terminal rows 0..
 
-  std::array<Row, kRows> front_{}, back_{};
-  std::array<uint64_t, kRows> frontHash_{}, backHash_{};
+  Cells<Row, kRows> front_{}, back_{};
+  Cells<uint64_t, kRows> frontHash_{}, backHash_{};
   int rowShift_ = 0, columnShift_ = 0;  // of the last picture: smooth scrolling rounded to cells
   bool needClear_ = true;
   bool tooSmallShown_ = false;

@@ -47,6 +47,15 @@ struct TerminalOptions {
   // terminal wraps after the last column, the bottom-right cell is never written (it would scroll
   // the screen). Ctrl-Z is a key.
   bool ansiBbs = false;
+  // Send the cursor's shape (DECSCUSR: block or underline by the editor's mode).
+  bool cursorShape = true;
+  // Where the terminal's size is read (and read again on SIGWINCH); -1: the output. For a front
+  // end that runs on a link to the real terminal (the door on a caller's pseudo-terminal).
+  int sizeFd = -1;
+  // Asked before each frame is formed: whether the link to the terminal has room for it (unset:
+  // always). A frame it has no room for is not drawn; the terminal is asked again at each display
+  // frame, and the frame then drawn carries the difference from what the terminal last got.
+  std::function<bool()> frameRoom;
 };
 
 // Exit code when the terminal cannot show the screen (TERM unset or without cursor addressing).

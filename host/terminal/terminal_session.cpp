@@ -37,6 +37,7 @@ RendererOptions ChooseRendererOptions(const TerminalOptions& options) {
     r.eraseCharacters = r.insertDelete = r.scrollRegion = r.cursorShape = false;
     r.autowrap = true;
   }
+  if (!options.cursorShape) r.cursorShape = false;
   return r;
 }
 
@@ -47,6 +48,7 @@ TerminalSession::TerminalSession(const TerminalOptions& options, WaitPort* port)
       parser_(options.charset),
       port_(port ? *port : systemPort_),
       epoch_(port_.Now()) {
+  if (options.sizeFd >= 0) tty_.SetSizeFd(options.sizeFd);
   // A BBS caller's terminal is 80x25 by definition (the renderer's default size).
   if (!options.ansiBbs) {
     int columns = 0, rows = 0;
@@ -107,7 +109,8 @@ std::string TerminalSession::ScreenModesOff() const {
   if (keyboardProtocol_) s += "\x1b[<u";
   if (options_.mouse) s += "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
   s += BracketedPaste::kOff;
-  s += "\x1b[r\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l";
+  s += options_.cursorShape ? "\x1b[r\x1b[0 q" : "\x1b[r";
+  s += "\x1b[?7h\x1b[?25h\x1b[?1049l";
   return s;
 }
 
@@ -134,6 +137,10 @@ void TerminalSession::Finish(bool printFinalPicture) noexcept {
   if (phase_ == Phase::Finished) return;
   try {
     std::string out;
+    // The last picture, when the link had no room for it: the program's last words are seen.
+    if (phase_ == Phase::Screen && frameSkipped_ && machine_) {
+      renderer_.Render(machine_->Snapshot(), out);
+    }
     if (phase_ == Phase::Screen) out += ScreenModesOff();
     if (printFinalPicture && machine_ && machine_->ModeSets() > 0) {
       if (console_.LineBegun()) out += "\r\n";
@@ -223,6 +230,14 @@ pacing::FramePacer::Phases TerminalSession::Present(const pc::Picture& frame) {
 }
 
 pacing::FramePacer::Phases TerminalSession::PresentScreen(const pc::Picture& frame) {
+  if (options_.frameRoom && !options_.frameRoom()) {
+    // No room on the link: the frame is skipped, and the repaint asked for looks again at the
+    // next display frame; the renderer still holds what the terminal last got.
+    repaint_ = true;
+    frameSkipped_ = true;
+    return {.characterBlink = renderer_.DependsOnBlink(), .cursorBlink = false};
+  }
+  frameSkipped_ = false;
   frame_.clear();
   renderer_.Render(frame, frame_);
   if (!frame_.empty()) {

@@ -105,7 +105,8 @@ class TerminalSession final : public pacing::ClockPort {
 
   // Presenting.
   std::string frame_;
-  bool repaint_ = false;  // a new frame is wanted although the program did not run
+  bool repaint_ = false;       // a new frame is wanted although the program did not run
+  bool frameSkipped_ = false;  // the last frame found no room on the link (frameRoom)
 
   // Input.
   std::vector<InputEvent> events_;

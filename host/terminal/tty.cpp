@@ -113,8 +113,10 @@ void Tty::Size(int& columns, int& rows) const {
   columns = 80;
   rows = 25;
   winsize ws{};
-  if ((ioctl(out_, TIOCGWINSZ, &ws) == 0 || ioctl(in_, TIOCGWINSZ, &ws) == 0) && ws.ws_col > 0 &&
-      ws.ws_row > 0) {
+  const bool known = sizeFd_ >= 0
+                         ? ioctl(sizeFd_, TIOCGWINSZ, &ws) == 0
+                         : ioctl(out_, TIOCGWINSZ, &ws) == 0 || ioctl(in_, TIOCGWINSZ, &ws) == 0;
+  if (known && ws.ws_col > 0 && ws.ws_row > 0) {
     columns = ws.ws_col;
     rows = ws.ws_row;
   }
@@ -165,7 +167,7 @@ SignalWatch::SignalWatch(const Tty& tty) {
   for (int s : kIgnored) sigaction(s, &ignore, &emergency.previous[s]);
   struct sigaction crash {};
   sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  crash.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);  // <signal.h> gives them unsigned
   crash.sa_handler = Crash;
   for (int s : kCrash) sigaction(s, &crash, &emergency.previous[s]);
 }

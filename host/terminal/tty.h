@@ -34,6 +34,8 @@ class Tty {
 
   // Columns and rows; 80x25 when the output has no size (no terminal, or it reports 0).
   void Size(int& columns, int& rows) const;
+  // Read the size from `fd` instead (a terminal this one is a link to).
+  void SetSizeFd(int fd) { sizeFd_ = fd; }
 
   // Writes every byte, retrying after interruptions and partial writes. False once the output is
   // gone (hang-up, closed pipe or socket).
@@ -41,6 +43,7 @@ class Tty {
 
  private:
   int in_, out_;
+  int sizeFd_ = -1;
   std::optional<termios> saved_;
   bool raw_ = false;
 };

@@ -41,10 +41,11 @@ bool AttributesDiffer(const pc::Picture& a, const pc::Picture& b) {
 // blue swapped, alpha opaque.
 void ToCanvasOrder(const uint32_t* from, uint32_t* to, int pitch, const Area& area) {
   for (int y = area.y; y < area.y + area.height; ++y) {
-    const size_t row = static_cast<size_t>(y) * pitch;
+    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(pitch);
     for (int x = area.x; x < area.x + area.width; ++x) {
-      const uint32_t pixel = from[row + x];
-      to[row + x] =
+      const size_t at = row + static_cast<size_t>(x);
+      const uint32_t pixel = from[at];
+      to[at] =
           0xFF000000u | (pixel & 0x0000FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
     }
   }
@@ -92,7 +93,7 @@ void WebScreen::Hand(const pc::Picture& picture, bool whole) {
   std::swap(r.image, r.previous);
   r.renderer.Render(picture, r.image);
   const int width = r.image.width, height = r.image.height;
-  const size_t pixels = static_cast<size_t>(width) * height;
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (r.frame.size() != pixels) {
     r.frame.assign(pixels, 0);
     whole = true;
@@ -104,7 +105,8 @@ void WebScreen::Hand(const pc::Picture& picture, bool whole) {
   Area canvasArea;
   const auto& layout = r.layout;
   if (layout.width > 0) {
-    const size_t canvasPixels = static_cast<size_t>(layout.width) * layout.height;
+    const size_t canvasPixels =
+        static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
     Area wanted = changed;
     if (r.layoutFrameWidth != width || r.layoutFrameHeight != height ||
         r.scaled.size() != canvasPixels) {

@@ -26,10 +26,11 @@ Area ChangedArea(const picture::Image& before, const picture::Image& after) {
   }
   const int width = after.width;
   auto row = [width](const picture::Image& image, int y) {
-    return image.pixels.data() + static_cast<size_t>(y) * width;
+    return image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
   };
   auto same = [&](int y) {
-    return std::memcmp(row(before, y), row(after, y), sizeof(uint32_t) * width) == 0;
+    return std::memcmp(row(before, y), row(after, y),
+                       sizeof(uint32_t) * static_cast<size_t>(width)) == 0;
   };
   int top = 0, bottom = after.height;
   while (top < bottom && same(top)) ++top;
@@ -123,7 +124,8 @@ const uint32_t* FrameScaler::Across(const picture::Image& frame, int row, int x0
 
 void FrameScaler::AcrossInto(const picture::Image& frame, int row, int x0, int x1,
                              uint32_t* to) const {
-  const uint32_t* source = frame.pixels.data() + static_cast<size_t>(row) * frame.width;
+  const uint32_t* source =
+      frame.pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(frame.width);
   const Tap* taps = columns_.data();
   if (!blendsAcross_) {  // nearest pixel: a plain gather
     for (int x = x0; x < x1; ++x) to[x - x0] = source[taps[x].first];

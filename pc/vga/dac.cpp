@@ -13,12 +13,12 @@ void LoadHueRings(std::array<DacEntry, 256>& e) {
   static constexpr uint8_t kGrey[16] = {0,  5,  8,  11, 14, 17, 20, 24,
                                         28, 32, 36, 40, 45, 50, 56, 63};
   // Hue ring: 24 entries around blue, magenta, red, yellow, green, cyan between lo and hi.
-  auto ring = [&](int base, int lo, int hi) {
+  auto ring = [&](size_t base, int lo, int hi) {
     const uint8_t v[5] = {static_cast<uint8_t>(lo), static_cast<uint8_t>(lo + (hi - lo) / 4),
                           static_cast<uint8_t>(lo + (hi - lo) / 2),
                           static_cast<uint8_t>(lo + 3 * (hi - lo) / 4), static_cast<uint8_t>(hi)};
     const uint8_t l = v[0], h = v[4];
-    int i = 0;
+    size_t i = 0;
     auto put = [&](uint8_t r, uint8_t g, uint8_t b) { e[base + i++] = {r, g, b}; };
     for (int k = 0; k < 5; ++k) put(v[k], l, h);   // blue -> magenta
     for (int k = 3; k >= 0; --k) put(h, l, v[k]);  // magenta -> red
@@ -27,7 +27,7 @@ void LoadHueRings(std::array<DacEntry, 256>& e) {
     for (int k = 1; k < 5; ++k) put(l, h, v[k]);   // green -> cyan
     for (int k = 3; k >= 1; --k) put(l, v[k], h);  // cyan -> blue
   };
-  for (int i = 0; i < 16; ++i) e[16 + i] = {kGrey[i], kGrey[i], kGrey[i]};
+  for (size_t i = 0; i < 16; ++i) e[16 + i] = {kGrey[i], kGrey[i], kGrey[i]};
   ring(32, 0, 63);
   ring(56, 31, 63);
   ring(80, 45, 63);
@@ -37,7 +37,7 @@ void LoadHueRings(std::array<DacEntry, 256>& e) {
   ring(176, 0, 16);
   ring(200, 8, 16);
   ring(224, 11, 16);
-  for (int i = 248; i < 256; ++i) e[i] = {0, 0, 0};
+  for (size_t i = 248; i < 256; ++i) e[i] = {0, 0, 0};
 }
 
 }  // namespace
@@ -46,7 +46,8 @@ Dac::Dac() { LoadStandard(); }
 
 void Dac::LoadStandard() {
   LoadHueRings(entries_);
-  for (int i = 0; i < 64; ++i) entries_[i] = EgaColour(i);  // over the first 64: the EGA colours
+  for (uint8_t i = 0; i < 64; ++i)
+    entries_[i] = EgaColour(i);  // over the first 64: the EGA colours
   readIndex_ = writeIndex_ = 0;
   readComponent_ = writeComponent_ = 0;
   pelMask_ = 0xFF;

@@ -96,7 +96,7 @@ TEST_P(GoldenFile, IsWrittenByteForByteAndTheRunEndsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SixPositions, GoldenFile, ::testing::ValuesIn(kGoldenCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SecondApplication, OffersThePreviousAbbreviationAndStartsEmpty) {
   Harness h;
@@ -288,7 +288,7 @@ TEST_P(WriteFailure, KeepsTheEarlierFileAndReportsTheNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriteFailure, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WriteFailureOnTheHost, ReadOnlyDirectoryIsAccessDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";

@@ -47,7 +47,7 @@ ExitState Capture(pc::Machine& m, app::Program& p) {
   s.textAttr = m.Con().TextAttr;
   s.dac = m.Video().DacUnit().Entries();
   s.saved = p.PaletteUnit().SavedPalette;
-  for (int c = 0; c < 80; ++c)
+  for (pc::Linear c = 0; c < 80; ++c)
     s.row17Attributes[c] = m.Mem().Read8(pc::kColourText + 16 * 160 + c * 2 + 1);
   return s;
 }
@@ -65,7 +65,7 @@ TEST(ExitScreen, ShowsThePictureWithTheColouredCreditsAndTidiesUp) {
   EXPECT_EQ(s.Text(17, 5, 76), std::string(app::CreditsLine));
   for (int i = 1; i <= 72; ++i) {
     const uint8_t expected = app::CreditsLine[static_cast<size_t>(i - 1)] == '/' ? 0x04 : 0x0C;
-    EXPECT_EQ(state.row17Attributes[i + 3], expected) << "column " << i + 4;
+    EXPECT_EQ(state.row17Attributes[static_cast<size_t>(i + 3)], expected) << "column " << i + 4;
   }
   for (int r = 19; r <= 25; ++r) EXPECT_EQ(s.Text(r), std::string(80, ' ')) << "row " << r;
   EXPECT_NE(s.Text(2) + s.Text(7), std::string(160, ' ')) << "the logo";
@@ -164,10 +164,11 @@ TEST(AnimateCredits, EachCharacterRisesNineRowsInItsColumnAndSettlesOnRow17) {
   pc::VirtualClock clock;
   pc::Machine machine(clock);
   const app::Resources resources = app::EmbeddedResources();
-  app::Modules modules(machine, resources);
-  app::ExitScreen exitScreen(modules);
+  app::Services services(machine, resources);
+  app::ExitScreen exitScreen(services);
   auto cell = [&machine](int column, int row) {
-    return machine.Mem().Read16(pc::kColourText + (row - 1) * 160 + (column - 1) * 2);
+    return machine.Mem().Read16(pc::kColourText +
+                                static_cast<pc::Linear>((row - 1) * 160 + (column - 1) * 2));
   };
   struct Seen {
     uint64_t ms;

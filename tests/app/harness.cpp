@@ -61,7 +61,7 @@ Script& Script::Raw(uint8_t ascii, uint8_t scan) {
 
 std::string Screen::Text(int row, int first, int last) const {
   std::string s;
-  for (int c = first; c <= last; ++c) s += static_cast<char>(chars[row - 1][c - 1]);
+  for (int c = first; c <= last; ++c) s += static_cast<char>(chars[Index(row)][Index(c)]);
   return s;
 }
 

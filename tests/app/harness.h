@@ -62,7 +62,9 @@ struct Screen {
   uint64_t ms = 0;  // virtual time of the dump
   // Row `row` (1-based) as CP437 bytes, columns first..last (1-based, inclusive).
   std::string Text(int row, int first = 1, int last = 80) const;
-  uint8_t Attr(int column, int row) const { return attrs[row - 1][column - 1]; }
+  uint8_t Attr(int column, int row) const { return attrs[Index(row)][Index(column)]; }
+  // A 1-based column or row as the index of its cell.
+  static size_t Index(int oneBased) { return static_cast<size_t>(oneBased - 1); }
 };
 Screen ParseDump(const std::string& dump);
 

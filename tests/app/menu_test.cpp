@@ -24,7 +24,8 @@ std::vector<int> Highlighted(const Screen& s) {
     }
   }
   for (int c = 1; c <= 80; ++c) {
-    if (!inItem[c] && s.Attr(c, 23) == kHighlight) items.push_back(-c);  // a stray cell
+    if (!inItem[static_cast<size_t>(c)] && s.Attr(c, 23) == kHighlight)
+      items.push_back(-c);  // a stray cell
   }
   return items;
 }

@@ -12,7 +12,8 @@ namespace {
 std::string RowText(const pc::Memory& memory, int row, int first, int last) {
   std::string s;
   for (int c = first; c <= last; ++c) {
-    s += static_cast<char>(memory.Read8(pc::kColourText + (row - 1) * 160 + (c - 1) * 2));
+    s += static_cast<char>(
+        memory.Read8(pc::kColourText + static_cast<pc::Linear>((row - 1) * 160 + (c - 1) * 2)));
   }
   return s;
 }
@@ -59,7 +60,7 @@ TEST(FieldLayout, EveryFieldLiesOnBlankCellsOfItsFormAndEndsByColumn78) {
             << "position " << p << " slot " << slot << " column " << f.FieldColumn + i << ": '"
             << cells[i] << "'";
       }
-      for (int c = f.FieldColumn; c <= last; ++c) {
+      for (size_t c = f.FieldColumn; c <= static_cast<size_t>(last); ++c) {
         EXPECT_EQ(owner[f.FieldRow][c], 0) << "position " << p << " slots " << slot << " and "
                                            << owner[f.FieldRow][c] << " overlap";
         owner[f.FieldRow][c] = slot;

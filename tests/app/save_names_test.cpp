@@ -93,7 +93,7 @@ TEST_P(TakenName, OutsideADoorOnlyAFileIsReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TakenName, ::testing::ValuesIn(kNames),
-                         [](const auto& info) { return NameKindLabel(info.param.kind); });
+                         [](const auto& test) { return NameKindLabel(test.param.kind); });
 
 // Whatever has the temporary file's name is passed over the same way: the next temporary name is
 // used, and the thing is left alone.

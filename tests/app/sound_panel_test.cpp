@@ -22,10 +22,10 @@ struct PanelRig {
   pc::Machine machine{clock};
   RecordingSound sound;
   app::Resources resources = app::EmbeddedResources();
-  app::Modules modules{machine, resources};
+  app::Services services{machine, resources};
   app::SoundPanel panel;
 
-  explicit PanelRig(app::SoundPanelState state = Playing()) : panel(modules, sound, state) {}
+  explicit PanelRig(app::SoundPanelState state = Playing()) : panel(services, sound, state) {}
 
   // Ctrl-S: the module at 1001h:0, DAC entry 5 magenta (as the text mode sets it) when it closes.
   void Open() { panel.RunSoundPanel(0x1001, {42, 0, 42}); }
@@ -41,10 +41,12 @@ struct PanelRig {
   }
 
   uint8_t Char(int column, int row) const {
-    return machine.Mem().Read8(pc::kColourText + (row - 1) * 160 + (column - 1) * 2);
+    return machine.Mem().Read8(pc::kColourText +
+                               static_cast<pc::Linear>((row - 1) * 160 + (column - 1) * 2));
   }
   uint8_t Attr(int column, int row) const {
-    return machine.Mem().Read8(pc::kColourText + (row - 1) * 160 + (column - 1) * 2 + 1);
+    return machine.Mem().Read8(pc::kColourText +
+                               static_cast<pc::Linear>((row - 1) * 160 + (column - 1) * 2) + 1);
   }
   std::string Text(int row, int first, int last) const {
     std::string s;
@@ -88,7 +90,7 @@ TEST(DrawSoundState, WritesOnOrOffIntoTheIndicator) {
   EXPECT_EQ(rig.Text(28, 75, 77), "Off");
   for (int col = 75; col <= 77; ++col) EXPECT_EQ(rig.Attr(col, 28), 15);
   // "On" drawn over "Off" takes the indicator back whole.
-  app::SoundPanel(rig.modules, rig.sound, Playing()).DrawSoundState();
+  app::SoundPanel(rig.services, rig.sound, Playing()).DrawSoundState();
   EXPECT_EQ(rig.Text(28, 75, 77), ".On");
   EXPECT_EQ(rig.Attr(75, 28), 8);
   EXPECT_EQ(rig.Attr(76, 28), 15);

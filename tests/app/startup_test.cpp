@@ -171,7 +171,7 @@ TEST_P(SoundDecision, FollowsTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundDecision, ::testing::ValuesIn(kSoundCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SoundDecision, WindowsPausesFor170Milliseconds) {
   auto menuReadyAt = [](bool (*environment)(uint8_t, pc::Registers&)) {

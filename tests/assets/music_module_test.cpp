@@ -13,12 +13,10 @@
 
 #include "env/module_format.h"
 #include "env/module_player.h"
-#include "pc/memory.h"
 
 namespace {
 
 constexpr uint32_t kRate = 18050;
-constexpr uint16_t kSegment = 0x2345;
 
 // The song's composed timing, as the module tool counted it from the tune source.
 struct Timing {
@@ -39,7 +37,7 @@ Timing ReadTiming() {
 double Rms(const uint8_t* samples, size_t count) {
   double sum = 0;
   for (size_t i = 0; i < count; ++i) sum += (samples[i] - 128.0) * (samples[i] - 128.0);
-  return std::sqrt(sum / count);
+  return std::sqrt(sum / static_cast<double>(count));
 }
 
 double RmsDifference(const uint8_t* a, const uint8_t* b, size_t count) {
@@ -48,21 +46,19 @@ double RmsDifference(const uint8_t* a, const uint8_t* b, size_t count) {
     const double d = static_cast<double>(a[i]) - b[i];
     sum += d * d;
   }
-  return std::sqrt(sum / count);
+  return std::sqrt(sum / static_cast<double>(count));
 }
 
 double ClippedFraction(const std::vector<uint8_t>& samples) {
   const auto clipped =
       std::count_if(samples.begin(), samples.end(), [](uint8_t v) { return v == 0 || v == 255; });
-  return static_cast<double>(clipped) / samples.size();
+  return static_cast<double>(clipped) / static_cast<double>(samples.size());
 }
 
 class Music : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::copy(assets::MusicModule.begin(), assets::MusicModule.end(),
-              memory.begin() + kSegment * 16);
-    ASSERT_EQ(env::StartPlayback(*context, memory, kSegment, kRate), env::kPlaybackStarted);
+    ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
   }
   std::vector<uint8_t> Render(size_t count) {
     std::vector<uint8_t> out(count);
@@ -70,7 +66,8 @@ class Music : public ::testing::Test {
     return out;
   }
 
-  std::vector<uint8_t> memory = std::vector<uint8_t>(pc::kAddressSpace, 0);
+  // A copy of the stored module, played in place (one test overwrites it while it plays).
+  std::vector<uint8_t> module{assets::MusicModule.begin(), assets::MusicModule.end()};
   std::unique_ptr<env::PlaybackContext> context = std::make_unique<env::PlaybackContext>();
 };
 
@@ -118,7 +115,8 @@ TEST_F(Music, SoundsThroughoutAndClipsOnlyNowAndThen) {
   EXPECT_LT(ClippedFraction(out), 0.02);
   // No half second without music.
   for (size_t from = 0; from + kRate / 2 <= out.size(); from += kRate / 2) {
-    EXPECT_GT(Rms(&out[from], kRate / 2), 3.0) << "at " << from / double{kRate} << " s";
+    EXPECT_GT(Rms(&out[from], kRate / 2), 3.0)
+        << "at " << static_cast<double>(from) / kRate << " s";
   }
 }
 
@@ -129,8 +127,8 @@ TEST_F(Music, VolumeFactorScalesEveryChannel) {
 
   // Half the factor, half the amplitude (measured at a low gain so nothing clips).
   std::vector<double> levels;
-  for (uint8_t factor : {255, 128}) {
-    ASSERT_EQ(env::StartPlayback(*context, memory, kSegment, kRate), env::kPlaybackStarted);
+  for (uint8_t factor : {uint8_t{255}, uint8_t{128}}) {
+    ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
     context->VolumeFactor = factor;
     context->Amplification = 16;
     const auto out = Render(30 * kRate);
@@ -143,7 +141,7 @@ TEST_F(Music, VolumeFactorScalesEveryChannel) {
 TEST_F(Music, AmplificationRaisesTheMixUntilItClips) {
   std::map<int, std::vector<uint8_t>> out;
   for (int amplification : {0, 16, 64, 255}) {
-    ASSERT_EQ(env::StartPlayback(*context, memory, kSegment, kRate), env::kPlaybackStarted);
+    ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
     context->Amplification = static_cast<uint8_t>(amplification);
     out[amplification] = Render(30 * kRate);
   }
@@ -156,8 +154,8 @@ TEST_F(Music, AmplificationRaisesTheMixUntilItClips) {
 
 TEST_F(Music, BlockSizeDoesNotChangeTheSamples) {
   const auto whole = Render(10 * kRate);
-  for (size_t block : {1, 7, 257, 300, 4096}) {
-    ASSERT_EQ(env::StartPlayback(*context, memory, kSegment, kRate), env::kPlaybackStarted);
+  for (size_t block : {1u, 7u, 257u, 300u, 4096u}) {
+    ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
     std::vector<uint8_t> pieces;
     while (pieces.size() < whole.size()) {
       const auto part = Render(std::min(block, whole.size() - pieces.size()));
@@ -175,7 +173,7 @@ TEST_F(Music, OverwritingTheModuleWhilePlayingKeepsThePlayerInItsRangesAndLeaves
   std::mt19937 random(1234);
   for (int round = 0; round < 20; ++round) {
     for (size_t i = 0; i < assets::kMusicModuleSize; ++i) {
-      memory[kSegment * 16 + i] = static_cast<uint8_t>(random());
+      module[i] = static_cast<uint8_t>(random());
     }
     Render(kRate / 2);
     const env::PlaybackContext& c = *context;
@@ -186,8 +184,8 @@ TEST_F(Music, OverwritingTheModuleWhilePlayingKeepsThePlayerInItsRangesAndLeaves
     EXPECT_LT(c.tick, c.speed) << "round " << round;
     EXPECT_LE(c.tickSamplesLeft, c.tickLength) << "round " << round;
   }
-  std::copy(assets::MusicModule.begin(), assets::MusicModule.end(), memory.begin() + kSegment * 16);
-  ASSERT_EQ(env::StartPlayback(*context, memory, kSegment, kRate), env::kPlaybackStarted);
+  std::copy(assets::MusicModule.begin(), assets::MusicModule.end(), module.begin());
+  ASSERT_EQ(env::StartPlayback(*context, module, kRate), env::kPlaybackStarted);
   EXPECT_EQ(Render(3 * kRate), opening);
 }
 

@@ -251,7 +251,7 @@ TEST_P(FormScreen, BottomLineAndTheSoundHintReadAsOneBracketedText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SixForms, FormScreen, testing::ValuesIn(Forms()),
-                         [](const auto& info) { return std::string(info.param.screen); });
+                         [](const auto& test) { return std::string(test.param.screen); });
 
 TEST(SoundHint, WritesColumns19To46OfRow50Only) {
   TextBuffer b;

@@ -145,7 +145,7 @@ TEST_P(RoundTrip, DecodingGivesTheArtFilesCellsAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, RoundTrip, testing::ValuesIn(Manifest()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace assets

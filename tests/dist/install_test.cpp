@@ -71,6 +71,8 @@ TEST_F(Installed, EveryFileIsInItsPlace) {
            std::string("usr/share/icons/hicolor/256x256/apps/quorvelin.png"),
            std::string("usr/share/doc/quorvelin/README.md"),
            std::string("usr/share/doc/quorvelin/docs/main-menu.png"),
+           std::string("usr/share/doc/quorvelin/examples/door-ssh-wrapper.sh"),
+           std::string("usr/share/doc/quorvelin/examples/quorvelin-receive.service"),
        }) {
     EXPECT_TRUE(files.count(expected)) << expected << " is not installed";
   }
@@ -95,7 +97,7 @@ TEST_F(Installed, EveryFileIsInItsPlace) {
 TEST_F(Installed, TheIconIs256By256AndTheMenuEntryStartsTheWindow) {
   std::ifstream png(Staged("usr/share/icons/hicolor/256x256/apps/quorvelin.png"), std::ios::binary);
   std::string head(24, '\0');
-  png.read(head.data(), head.size());
+  png.read(head.data(), static_cast<std::streamsize>(head.size()));
   ASSERT_EQ(head.substr(0, 8), "\x89PNG\r\n\x1a\n");
   ASSERT_EQ(head.substr(12, 4), "IHDR");
   auto be32 = [&](size_t at) {

@@ -210,7 +210,7 @@ const Row kRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, EnvProbeRow, ::testing::ValuesIn(kRows),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // Probe 8 reads memory before the INT 15h handler that INT 21h AH=35h reports.
 class EnvProbeMarker : public EnvProbe {
@@ -310,7 +310,7 @@ TEST_F(EnvProbe, Dos20WinsOverEveryLaterProbe) {
 }
 
 TEST_F(EnvProbe, WindowsAnswer80hOr01hFallsThroughToProbe5) {
-  for (uint8_t al : {0x80, 0x01}) {
+  for (uint8_t al : {uint8_t{0x80}, uint8_t{0x01}}) {
     pc::VirtualClock c;
     FakeEnvironment f;
     pc::Machine m(c, f.Options());

@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "pc/memory.h"
 #include "tests/env/test_module.h"
 
 namespace {
@@ -22,7 +21,6 @@ using test::Constant;
 using test::TestModule;
 
 constexpr uint32_t kRate = 18050;
-constexpr uint16_t kSegment = 0x1000;
 constexpr uint32_t kTick = 258;  // samples per tick: 18050 / 70, rounded
 
 // What the levels are documented to do: each channel scaled by volume/64 and VolumeFactor/256,
@@ -45,13 +43,12 @@ TestModule OneNote(int8_t value, uint8_t volume = 64) {
 
 class EnvPlayer : public ::testing::Test {
  protected:
-  std::vector<uint8_t> memory = std::vector<uint8_t>(pc::kAddressSpace, 0);
+  std::vector<uint8_t> bytes;  // the module being played, read in place
   std::unique_ptr<env::PlaybackContext> context = std::make_unique<env::PlaybackContext>();
 
-  uint16_t Start(const std::vector<uint8_t>& module, uint16_t segment = kSegment,
-                 uint32_t rate = kRate) {
-    std::copy(module.begin(), module.end(), memory.begin() + segment * 16);
-    return env::StartPlayback(*context, memory, segment, rate);
+  uint16_t Start(const std::vector<uint8_t>& module, uint32_t rate = kRate) {
+    bytes = module;
+    return env::StartPlayback(*context, bytes, rate);
   }
   uint16_t Start(const TestModule& module) { return Start(module.Build()); }
 
@@ -123,24 +120,28 @@ TEST_F(EnvPlayer, RefusesDamagedModules) {
   for (const Damage& d : damages) {
     auto bad = good;
     d.apply(bad);
-    std::fill(memory.begin(), memory.end(), 0);
     EXPECT_EQ(Start(bad), env::kPlaybackBadModule) << d.what;
     EXPECT_FALSE(context->playing) << d.what;
   }
 }
 
-TEST_F(EnvPlayer, RefusesAModuleRunningPastTheEndOfMemory) {
+TEST_F(EnvPlayer, RefusesBytesThatStopShortOfTheModuleAndPlaysBytesThatRunOn) {
   const auto module = OneNote(100).Build();
-  // The first paragraph from which the module overruns memory by 1 to 16 bytes.
-  const uint16_t segment = static_cast<uint16_t>((pc::kAddressSpace - module.size()) / 16 + 1);
-  std::vector<uint8_t> truncated(module.begin(),
-                                 module.begin() + (pc::kAddressSpace - segment * 16u));
-  EXPECT_EQ(Start(truncated, segment), env::kPlaybackBadModule);
+  for (size_t missing :
+       {size_t{1}, size_t{16}, module.size() - mf::kDirectory + 1, module.size() - 3}) {
+    const std::vector<uint8_t> cut(module.begin(),
+                                   module.end() - static_cast<std::ptrdiff_t>(missing));
+    EXPECT_EQ(Start(cut), env::kPlaybackBadModule) << missing << " bytes missing";
+  }
+  auto longer = module;
+  longer.resize(module.size() + 100, 0xAA);
+  ASSERT_EQ(Start(longer), env::kPlaybackStarted);
+  EXPECT_EQ(context->moduleLength, module.size());
 }
 
 TEST_F(EnvPlayer, RefusesRatesItCannotMix) {
-  EXPECT_EQ(Start(OneNote(100).Build(), kSegment, 999), env::kPlaybackBadRate);
-  EXPECT_EQ(Start(OneNote(100).Build(), kSegment, 65536), env::kPlaybackBadRate);
+  EXPECT_EQ(Start(OneNote(100).Build(), 999), env::kPlaybackBadRate);
+  EXPECT_EQ(Start(OneNote(100).Build(), 65536), env::kPlaybackBadRate);
 }
 
 TEST_F(EnvPlayer, LevelsComeFromTheHeader) {
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Mix{{-128}, 255, 64}, Mix{{1}, 255, 64}, Mix{{60, 60}, 255, 64},
                       Mix{{100, 100}, 255, 64}, Mix{{127, -127, 50, 20}, 200, 100},
                       Mix{{127, 127, 127, 127}, 255, 16}),
-    [](const auto& info) { return MixName(info.param); });
+    [](const auto& test) { return MixName(test.param); });
 
 TEST_F(EnvPlayer, AmplificationBelowSixteenSoundsExactlyAsSixteen) {
   const auto module = OneNote(77).Build();
@@ -255,7 +256,7 @@ TEST_F(EnvPlayer, StartsAtTheFirstOrderAndLoopsToTheRestartOrder) {
   TestModule m;
   m.samples = {Constant(100)};
   m.instruments = {{.sample = 0}};
-  for (uint8_t volume : {16, 32, 48}) {
+  for (uint8_t volume : {uint8_t{16}, uint8_t{32}, uint8_t{48}}) {
     m.patterns.push_back({1, {mf::kOpVolume, volume, mf::kMiddleC}});
   }
   m.orders = {{{0, 0}}, {{1, 0}}, {{2, 0}}};
@@ -339,7 +340,8 @@ TEST_F(EnvPlayer, EnvelopeDecaysFromTheSecondTickToItsSustain) {
   const auto levels = MidTicks(12);
   for (int t = 0; t < 12; ++t) {
     const int volume = std::max(64 - 4 * t, 40);
-    EXPECT_NEAR(levels[t], Documented(100.0 * volume / 64, 255, 64), 1) << "tick " << t;
+    EXPECT_NEAR(levels[static_cast<size_t>(t)], Documented(100.0 * volume / 64, 255, 64), 1)
+        << "tick " << t;
   }
 }
 
@@ -352,7 +354,8 @@ TEST_F(EnvPlayer, AttackRisesToTheNoteVolume) {
   const auto levels = MidTicks(10);
   for (int t = 0; t < 10; ++t) {
     const int volume = std::min(8 * (t + 1), 64);
-    EXPECT_NEAR(levels[t], Documented(100.0 * volume / 64, 255, 64), 1) << "tick " << t;
+    EXPECT_NEAR(levels[static_cast<size_t>(t)], Documented(100.0 * volume / 64, 255, 64), 1)
+        << "tick " << t;
   }
 }
 

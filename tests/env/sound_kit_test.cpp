@@ -87,6 +87,23 @@ TEST_F(EnvSoundKit, AModuleWithoutTheMagicIsRefusedAndNothingStarts) {
   EXPECT_EQ(kit->PlayModule(segment, 18050), 0);
 }
 
+TEST_F(EnvSoundKit, AModuleRunningPastTheEndOfMemoryIsRefusedAndOneEndingTherePlays) {
+  ASSERT_EQ(kit->DetectSoundCard(), 0);
+  // At the highest paragraph where it still fits the module plays; a paragraph higher its last
+  // bytes would lie past the end of memory, and the kit gives the player only what memory holds.
+  const auto fits = static_cast<uint16_t>((pc::kAddressSpace - assets::kMusicModuleSize) / 16);
+  machine.Mem().Fill(pc::Linear{fits} * 16, pc::kAddressSpace - pc::Linear{fits} * 16, 0);
+  machine.Mem().Load(pc::Linear{fits} * 16, assets::MusicModule);
+  ASSERT_EQ(kit->PlayModule(fits, 18050), 0);
+  kit->StopModule();
+  const auto over = static_cast<uint16_t>(fits + 1);
+  machine.Mem().Load(pc::Linear{over} * 16,
+                     assets::MusicModule.first(pc::kAddressSpace - pc::Linear{over} * 16));
+  EXPECT_EQ(kit->PlayModule(over, 18050), env::kPlaybackBadModule);
+  EXPECT_FALSE(kit->Playing());
+  EXPECT_EQ(output.starts, 1);
+}
+
 TEST_F(EnvSoundKit, StopWhenStoppedDoesNothing) {
   kit->StopModule();
   EXPECT_EQ(output.stops, 0);

@@ -54,20 +54,20 @@ void Render(env::PlaybackContext& context, uint8_t volume, uint8_t amplification
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5 + mf::kDirectory) return 0;
-  const uint16_t segment = data[0];
-  const uint32_t rate = data[1] | (data[2] << 8);
+  // data[0] once placed the module in memory; the player now takes the module's bytes alone, and
+  // the byte is left in the input so that the corpus reads as it did.
+  const auto rate = static_cast<uint32_t>(data[1] | (data[2] << 8));
   const uint8_t volume = data[3], amplification = data[4];
   const uint8_t* module = data + 5;
   const size_t moduleSize = size - 5;
 
   const size_t declared = mf::Read16(module + mf::kLength);
-  const size_t base = size_t{segment} * mf::kParagraph;
   const size_t length = std::max<size_t>(declared, mf::kDirectory);
-  std::vector<uint8_t> memory(base + length, 0);
-  std::memcpy(memory.data() + base, module, std::min(moduleSize, length));
+  std::vector<uint8_t> bytes(length, 0);
+  std::memcpy(bytes.data(), module, std::min(moduleSize, length));
 
   env::PlaybackContext context;
-  const uint16_t result = env::StartPlayback(context, memory, segment, rate);
+  const uint16_t result = env::StartPlayback(context, bytes, rate);
   Check(context.playing == (result == env::kPlaybackStarted));
   if (result == env::kPlaybackStarted) {
     Check(context.channelCount >= 1 && context.channelCount <= mf::kMaxChannels);
@@ -80,15 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The top of a real machine's memory: the module at the last segment that still holds its
-  // header. One that claims to be longer than what is left must be refused.
+  // header, cut off where memory ends (as the sound kit cuts it). One that claims to be longer
+  // than what is left must be refused.
   static auto* machineMemory = new pc::Memory();
-  const uint16_t top = static_cast<uint16_t>((pc::kAddressSpace - mf::kDirectory) / mf::kParagraph);
-  const size_t topBase = size_t{top} * mf::kParagraph;
-  machineMemory->Fill(topBase, pc::kAddressSpace - topBase, 0);
-  machineMemory->Load(topBase, {module, std::min(moduleSize, pc::kAddressSpace - topBase)});
+  const size_t topBase = (pc::kAddressSpace - mf::kDirectory) / mf::kParagraph * mf::kParagraph;
+  machineMemory->Fill(static_cast<pc::Linear>(topBase), pc::kAddressSpace - topBase, 0);
+  machineMemory->Load(static_cast<pc::Linear>(topBase),
+                      {module, std::min(moduleSize, pc::kAddressSpace - topBase)});
   env::PlaybackContext topContext;
-  const uint16_t topResult =
-      env::StartPlayback(topContext, machineMemory->Span(0, pc::kAddressSpace), top, rate);
+  const uint16_t topResult = env::StartPlayback(
+      topContext,
+      machineMemory->Span(static_cast<pc::Linear>(topBase), pc::kAddressSpace - topBase), rate);
   if (topBase + declared > pc::kAddressSpace) Check(topResult != env::kPlaybackStarted);
   if (topResult == env::kPlaybackStarted) {
     std::array<uint8_t, 4096> out;

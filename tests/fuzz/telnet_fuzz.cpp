@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t fed = 0;
   size_t i = 1;
   while (i + 2 <= size) {
-    const size_t wanted = (data[i] | data[i + 1] << 8) % (kRelayRead + 1);
+    const size_t wanted = static_cast<size_t>(data[i] | data[i + 1] << 8) % (kRelayRead + 1);
     const size_t length = std::min(wanted, size - i - 2);
     const std::string_view bytes(reinterpret_cast<const char*>(data + i + 2), length);
     i += 2 + length;

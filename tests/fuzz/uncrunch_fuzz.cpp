@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memory.Fill(pc::kColourText - 16, 16, 0xA5);
   memory.Fill(pc::kColourText + pc::kTextWindow, 16, 0x5A);
   screen::UncrunchScreen(memory, source, row, column, length);
-  for (int i = 0; i < 16; ++i) {
+  for (pc::Linear i = 0; i < 16; ++i) {
     if (memory.Read8(pc::kColourText - 16 + i) != 0xA5) __builtin_trap();
     if (memory.Read8(pc::kColourText + pc::kTextWindow + i) != 0x5A) __builtin_trap();
   }

@@ -218,7 +218,7 @@ const EndCase kEnds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndedFromOutside, ::testing::ValuesIn(kEnds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(EndedFromOutside, AWriteFailureAtTheTerminalRestoresItBeforeTheReport) {
   // A directory where the file should go: the run ends with the DOS error number, and the report

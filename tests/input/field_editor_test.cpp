@@ -726,7 +726,8 @@ TEST(FieldEditorCoordinates, CoreCorrectsColumnAndRow) {
     std::string value;
     rig.editor.EditField(static_cast<uint8_t>(c.column), static_cast<uint8_t>(c.row),
                          static_cast<uint8_t>(c.maxLength), 0, 7, 1, value, rig.style);
-    EXPECT_EQ(rig.TextAt(c.fieldColumn, c.fieldRow, c.maxLength), std::string(c.maxLength, '.'));
+    EXPECT_EQ(rig.TextAt(c.fieldColumn, c.fieldRow, c.maxLength),
+              std::string(static_cast<size_t>(c.maxLength), '.'));
     if (c.fieldColumn > 1) {
       EXPECT_EQ(rig.CharAt(c.fieldColumn - 1, c.fieldRow), ' ');
     }

@@ -61,7 +61,7 @@ TEST(IdleWait, ReadKeyCodeSleepsUntilInputComes) {
     InputRig rig(meter.Counting(WithMouse(c.mouse)));
     meter.Start(rig.machine);
     const uint64_t waitsBefore = rig.machine.WaitCount();
-    const pc::Nanos key = c.seconds * 1000 * pc::kMillisecond;
+    const pc::Nanos key = static_cast<pc::Nanos>(c.seconds) * 1000 * pc::kMillisecond;
     if (c.moveBelowThreshold) {
       rig.clock.Schedule(key / 2, [&] { rig.machine.Mouse().MoveCells(0, 1); });
     }
@@ -82,7 +82,7 @@ TEST(IdleWait, EditorWaitingForKeysSleeps) {
   // A key every minute for ten minutes, then Enter.
   const pc::Nanos minute = 60'000 * pc::kMillisecond;
   for (int i = 1; i <= 10; ++i) {
-    rig.clock.Schedule(i * minute, [&] { rig.PushChar('a'); });
+    rig.clock.Schedule(static_cast<pc::Nanos>(i) * minute, [&] { rig.PushChar('a'); });
   }
   rig.clock.Schedule(11 * minute, [&] { rig.PushKey("Enter"); });
   std::string value;

@@ -19,16 +19,16 @@ void InputRig::PushKey(std::string_view name) {
 
 void InputRig::PushChar(uint8_t c) { machine.Keys().Push(*pc::KeyForCharacter(c)); }
 
-void InputRig::Script(std::string_view keys) {
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] != '<') {
-      const auto c = static_cast<uint8_t>(keys[i]);
+void InputRig::Script(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '<') {
+      const auto c = static_cast<uint8_t>(text[i]);
       Then([this, c] { PushChar(c); });
       continue;
     }
-    const size_t close = keys.find('>', i);
+    const size_t close = text.find('>', i);
     if (close == std::string_view::npos) throw std::invalid_argument("unclosed <");
-    const std::string name(keys.substr(i + 1, close - i - 1));
+    const std::string name(text.substr(i + 1, close - i - 1));
     i = close;
     pc::MouseDriver& mouse = machine.Mouse();
     if (name == "lt") {
@@ -57,11 +57,13 @@ void InputRig::Script(std::string_view keys) {
 }
 
 uint8_t InputRig::CharAt(int column, int row) const {
-  return machine.Mem().Read8(pc::kColourText + (row - 1) * 160 + (column - 1) * 2);
+  return machine.Mem().Read8(pc::kColourText +
+                             static_cast<pc::Linear>((row - 1) * 160 + (column - 1) * 2));
 }
 
 uint8_t InputRig::AttrAt(int column, int row) const {
-  return machine.Mem().Read8(pc::kColourText + (row - 1) * 160 + (column - 1) * 2 + 1);
+  return machine.Mem().Read8(pc::kColourText +
+                             static_cast<pc::Linear>((row - 1) * 160 + (column - 1) * 2) + 1);
 }
 
 std::string InputRig::TextAt(int column, int row, int cells) const {
@@ -72,8 +74,8 @@ std::string InputRig::TextAt(int column, int row, int cells) const {
 
 void InputRig::FillScreen(uint8_t character, uint8_t attribute) {
   for (int cell = 0; cell < 80 * 25; ++cell) {
-    machine.Mem().Write8(pc::kColourText + cell * 2, character);
-    machine.Mem().Write8(pc::kColourText + cell * 2 + 1, attribute);
+    machine.Mem().Write8(pc::kColourText + static_cast<pc::Linear>(cell * 2), character);
+    machine.Mem().Write8(pc::kColourText + static_cast<pc::Linear>(cell * 2 + 1), attribute);
   }
 }
 

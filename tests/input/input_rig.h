@@ -69,7 +69,7 @@ class InputRig {
   // "<mouse:Down>", "<mouse:Left>", "<mouse:Right>" move the pointer just past the threshold;
   // "<mouse:LeftButton>" and "<mouse:RightButton>" click (released 100 ms later). "<look>" records
   // the cursor and the field text at that moment in `looks`.
-  void Script(std::string_view keys);
+  void Script(std::string_view text);
 
   // The field text that "<look>" records: this many cells from this cell.
   void Watch(int column, int row, int cells) {

@@ -140,12 +140,12 @@ TEST(KeyReaderKeys, KeyClickSoundsOncePerKeystrokeReadFromTheKeyboard) {
     EXPECT_EQ(rig.keys.ReadKeyCode(), c.code);
     const auto tones = rig.TakeTones();
     ASSERT_EQ(tones.size(), static_cast<size_t>(2 * c.clicks));
-    for (int i = 0; i < c.clicks; ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(c.clicks); ++i) {
       EXPECT_EQ(tones[2 * i].frequency, 50u);
       EXPECT_EQ(tones[2 * i + 1].frequency, 0u);
       EXPECT_EQ(tones[2 * i + 1].at - tones[2 * i].at, 5 * pc::kMillisecond);
     }
-    EXPECT_EQ(rig.clock.Now() - start, c.clicks * 5 * pc::kMillisecond);
+    EXPECT_EQ(rig.clock.Now() - start, static_cast<pc::Nanos>(c.clicks) * 5 * pc::kMillisecond);
   }
   // The mouse never clicks.
   InputRig rig;

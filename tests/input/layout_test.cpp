@@ -52,7 +52,8 @@ void ExpectLayout(const LayoutCase& c) {
   ASSERT_EQ(rig.looks.size(), 1u);
   EXPECT_EQ(rig.looks[0].cursor.column, c.fieldColumn);
   EXPECT_EQ(rig.looks[0].cursor.row, c.fieldRow);
-  EXPECT_EQ(rig.TextAt(c.fieldColumn, c.fieldRow, c.maxLength), std::string(c.maxLength, '.'));
+  EXPECT_EQ(rig.TextAt(c.fieldColumn, c.fieldRow, c.maxLength),
+            std::string(static_cast<size_t>(c.maxLength), '.'));
   for (int i = 0; i < c.maxLength; ++i) {
     EXPECT_EQ(rig.AttrAt(c.fieldColumn + i, c.fieldRow), kFieldAttr) << "field cell " << i;
   }

@@ -50,8 +50,8 @@ TEST(KeyboardMapToCodes, AltLetters) {
   for (int row = 0; row < 3; ++row) {
     const int firstScan = row == 0 ? 0x10 : row == 1 ? 0x1E : 0x2C;
     for (size_t i = 0; i < rows[row].size(); ++i) {
-      cases.push_back(
-          {static_cast<PcKey>(firstScan + i), kAlt, static_cast<KeyCode>(firstCode[row] + i)});
+      cases.push_back({static_cast<PcKey>(firstScan + static_cast<int>(i)), kAlt,
+                       static_cast<KeyCode>(firstCode[row] + static_cast<int>(i))});
     }
   }
   ExpectCodes(cases);

@@ -148,6 +148,90 @@ TEST_F(MachineTest, ConsoleWritesAtTheCursorWrapsAndScrolls) {
   EXPECT_EQ(seen, "ok|\r\n|");
 }
 
+// The rows as text, for the video BIOS's writes and scrolls.
+std::string Row(pc::Machine& m, int row, int from = 0, int to = 79) {
+  std::string text;
+  for (int c = from; c <= to; ++c) {
+    text += static_cast<char>(
+        m.Mem().Read8(pc::kColourText + static_cast<pc::Linear>(row * 160 + c * 2)));
+  }
+  return text;
+}
+
+TEST_F(MachineTest, VideoBiosTeletypeWrapsAndScrollsInTheBottomRowsAttribute) {
+  pc::Registers r;
+  r.AX = 0x0003;
+  Int(0x10, r);
+  machine.Mem().Write8(pc::kColourText + 24 * 160 + 1, 0x1E);  // the bottom row's first attribute
+  r.AX = 0x0200;
+  r.BX = 0;
+  r.DX = 0x184E;  // row 24, column 78
+  Int(0x10, r);
+  for (char ch : std::string("ab\bc")) {
+    r.AX = static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(ch));
+    Int(0x10, r);
+  }
+  // 'a' in column 78, 'b' in 79 wraps to the new bottom line; BS stops at its left edge; 'c'
+  // starts it. The line that came in is blank in the attribute the bottom row's first cell had.
+  EXPECT_EQ(Row(machine, 23, 78, 79), "ab");
+  EXPECT_EQ(Row(machine, 24, 0, 1), "c ");
+  EXPECT_EQ(machine.Mem().Read8(pc::kColourText + 24 * 160 + 3), 0x1E);
+  r.AX = 0x0300;
+  r.BX = 0;
+  Int(0x10, r);
+  EXPECT_EQ(r.DL(), 1);
+  EXPECT_EQ(r.DH(), 24);
+}
+
+TEST_F(MachineTest, VideoBiosScrollsAWindowUpAndDownAndWritesCellsAtTheCursor) {
+  pc::Registers r;
+  r.AX = 0x0003;
+  Int(0x10, r);
+  for (int row = 0; row < 4; ++row) {
+    for (int c = 0; c < 6; ++c) {
+      machine.Mem().Write8(pc::kColourText + static_cast<pc::Linear>(row * 160 + c * 2),
+                           static_cast<uint8_t>('0' + row));
+    }
+  }
+  r.AX = 0x0601;  // rows 1-3, columns 1-4, up one line, blank in 0x4F
+  r.BX = 0x4F00;
+  r.CX = 0x0101;
+  r.DX = 0x0304;
+  Int(0x10, r);
+  EXPECT_EQ(Row(machine, 0, 0, 5), "000000");
+  EXPECT_EQ(Row(machine, 1, 0, 5), "122221");
+  EXPECT_EQ(Row(machine, 2, 0, 5), "233332");
+  EXPECT_EQ(Row(machine, 3, 0, 5), "3    3");
+  EXPECT_EQ(machine.Mem().Read8(pc::kColourText + 3 * 160 + 3), 0x4F);
+  r.AX = 0x0702;  // the same window down two lines
+  Int(0x10, r);
+  EXPECT_EQ(Row(machine, 1, 0, 5), "1    1");
+  EXPECT_EQ(Row(machine, 2, 0, 5), "2    2");
+  EXPECT_EQ(Row(machine, 3, 0, 5), "322223");
+  r.AX = 0x0600;  // AL 0 blanks the whole window; a corner past the screen is cut to it
+  r.CX = 0x0000;
+  r.DX = 0xFFFF;
+  Int(0x10, r);
+  EXPECT_EQ(Row(machine, 24), std::string(80, ' '));
+
+  r.AX = 0x0200;
+  r.BX = 0;
+  r.DX = 0x0205;  // row 2, column 5
+  Int(0x10, r);
+  r.AX = 0x0941;  // 'A' in 0x2C three times
+  r.BX = 0x002C;
+  r.CX = 3;
+  Int(0x10, r);
+  r.AX = 0x0A42;  // 'B' once, attribute kept
+  r.CX = 1;
+  Int(0x10, r);
+  EXPECT_EQ(Row(machine, 2, 5, 7), "BAA");
+  EXPECT_EQ(machine.Mem().Read8(pc::kColourText + 2 * 160 + 5 * 2 + 1), 0x2C);
+  r.AX = 0x0800;
+  Int(0x10, r);
+  EXPECT_EQ(r.AX, 0x2C42);
+}
+
 TEST_F(MachineTest, MouseDriverResetMotionAndPressCounts) {
   pc::Registers r;
   r.AX = 0;

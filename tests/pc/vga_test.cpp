@@ -14,7 +14,8 @@ struct VgaTest : ::testing::Test {
 
 TEST_F(VgaTest, DacWriteIndexAutoIncrementsOverComponentsAndEntries) {
   machine.Out(0x3C8, 10);
-  for (uint8_t v : {1, 2, 3, 4, 5, 6, 70}) machine.Out(0x3C9, v);  // 70 keeps its low 6 bits
+  for (int v : {1, 2, 3, 4, 5, 6, 70})
+    machine.Out(0x3C9, static_cast<uint8_t>(v));  // 70 keeps its low 6 bits
   const auto& e = machine.Video().DacUnit().Entries();
   EXPECT_EQ(e[10], (pc::vga::DacEntry{1, 2, 3}));
   EXPECT_EQ(e[11], (pc::vga::DacEntry{4, 5, 6}));
@@ -73,7 +74,8 @@ TEST_F(VgaTest, CrtcSixteenBitWritesSetIndexAndValue) {
 TEST_F(VgaTest, StartAddressAndPresetRowScanChooseTheVisibleRows) {
   auto& mem = machine.Mem();
   for (int row = 0; row < 50; ++row)
-    mem.Write8(pc::kColourText + row * 160, static_cast<uint8_t>('A' + row % 26));
+    mem.Write8(pc::kColourText + static_cast<pc::Linear>(row * 160),
+               static_cast<uint8_t>('A' + row % 26));
   machine.OutWord(0x3D4, static_cast<uint16_t>((560 >> 8) << 8 | 0x0C));
   machine.OutWord(0x3D4, static_cast<uint16_t>((560 & 0xFF) << 8 | 0x0D));
   machine.OutWord(0x3D4, 0x0508);  // preset row scan 5
@@ -104,7 +106,7 @@ TEST_F(VgaTest, PictureColoursGoThroughPaletteRegistersAndDac) {
   EXPECT_EQ(p.At(0, 0).background, (pc::Rgb{0, 0, 170}));
   // Colour 14 maps to DAC entry 3Eh; change it.
   machine.Out(0x3C8, 0x3E);
-  for (uint8_t v : {63, 0, 0}) machine.Out(0x3C9, v);
+  for (int v : {63, 0, 0}) machine.Out(0x3C9, static_cast<uint8_t>(v));
   p = machine.Snapshot();
   EXPECT_EQ(p.At(0, 0).foreground, (pc::Rgb{255, 0, 0}));
 }

@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               {".....", S({D, 177, 177, 177, D}), S({D, 177, D, 177, D}),
                                S({D, 177, 177, 177, D}), "....."}}),
-    [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FrameCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace screen

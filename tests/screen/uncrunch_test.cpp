@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"StreamEndingAfterARunCode", {0x0E, 'a', 0x19}, 1, 1, {{1, 1, 'a', 0x0E}}},
         DecodeCase{"StreamEndingAfterACharRunCount", {'a', 0x1A, 5}, 1, 1, {{1, 1, 'a', 0}}},
         DecodeCase{"StreamEndingAfterACharRunCode", {0x1A}, 1, 1, {}}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DecodeCase>& test) { return std::string(test.param.name); });
 
 TEST(Decoder, SpaceRunOf256CellsRunsOverThreeRows) {
   Screens s(8);
@@ -266,7 +266,7 @@ TEST(Decoder, AgreesWithTheByteWiseDecoderOnMixedStreams) {
                        : uint8_t(next(24));
     }
     const size_t size = next(4) == 0 ? next(64) : 160 * (1 + next(4)) + next(3);
-    const size_t offset = next(size + 8);
+    const size_t offset = next(static_cast<uint32_t>(size + 8));
     std::vector<uint8_t> expected(size), actual(size);
     for (size_t k = 0; k < size; ++k) expected[k] = actual[k] = uint8_t(next(256));
     ReferenceDecode(expected, offset, stream);

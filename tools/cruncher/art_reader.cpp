@@ -164,29 +164,33 @@ class AnsiInterpreter {
       } else if (p == 1) {
         attribute_ |= 0x08;
       } else if (p == 2 || p == 22) {
-        attribute_ &= ~0x08;
+        attribute_ &= 0xF7;
       } else if (p == 5 || p == 6) {
         attribute_ |= 0x80;
       } else if (p == 25) {
-        attribute_ &= ~0x80;
+        attribute_ &= 0x7F;
       } else if (p == 7) {  // ANSI.SYS reverse video: foreground and background change places
         attribute_ = static_cast<uint8_t>((attribute_ & 0x88) | ((attribute_ & 0x07) << 4) |
                                           ((attribute_ >> 4) & 0x07));
       } else if (p >= 30 && p <= 37) {
-        attribute_ = static_cast<uint8_t>((attribute_ & 0xF8) | kAnsiToVga[p - 30]);
+        attribute_ =
+            static_cast<uint8_t>((attribute_ & 0xF8) | kAnsiToVga[static_cast<size_t>(p - 30)]);
       } else if (p == 39) {
         attribute_ = static_cast<uint8_t>((attribute_ & 0xF8) | 0x07);
       } else if (p >= 40 && p <= 47) {
-        attribute_ = static_cast<uint8_t>((attribute_ & 0x8F) | (kAnsiToVga[p - 40] << 4));
+        attribute_ = static_cast<uint8_t>((attribute_ & 0x8F) |
+                                          (kAnsiToVga[static_cast<size_t>(p - 40)] << 4));
       } else if (p == 49) {
         attribute_ &= 0x8F;
       } else if (p >= 90 && p <= 97) {
-        attribute_ = static_cast<uint8_t>((attribute_ & 0xF0) | 0x08 | kAnsiToVga[p - 90]);
+        attribute_ = static_cast<uint8_t>((attribute_ & 0xF0) | 0x08 |
+                                          kAnsiToVga[static_cast<size_t>(p - 90)]);
       } else if (p >= 100 && p <= 107) {
         // A bright background is the attribute's bit 7, which this screen shows as blink.
-        attribute_ = static_cast<uint8_t>((attribute_ & 0x0F) | 0x80 | (kAnsiToVga[p - 100] << 4));
+        attribute_ = static_cast<uint8_t>((attribute_ & 0x0F) | 0x80 |
+                                          (kAnsiToVga[static_cast<size_t>(p - 100)] << 4));
       } else if ((p == 38 || p == 48) && k + 1 < params.size()) {
-        k += params[k + 1] == 5 ? 2 : 4;  // 256-colour and RGB forms: skip their operands
+        k += params[k + 1] == 5 ? 2u : 4u;  // 256-colour and RGB forms: skip their operands
       }
     }
   }
@@ -247,7 +251,7 @@ CellGrid ReadBin(std::span<const uint8_t> art) {
   grid.EnsureRows(rows);
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= CellGrid::kColumns; ++c) {
-      const size_t at = (static_cast<size_t>(r - 1) * CellGrid::kColumns + (c - 1)) * 2;
+      const size_t at = static_cast<size_t>(((r - 1) * CellGrid::kColumns + (c - 1)) * 2);
       grid.Set(c, r, Cell{art[at], art[at + 1]});
     }
   }

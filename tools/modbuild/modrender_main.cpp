@@ -4,11 +4,11 @@
 #include <CLI/CLI.hpp>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <sstream>
 #include <vector>
 
 #include "env/module_player.h"
-#include "pc/memory.h"
 
 namespace {
 
@@ -59,17 +59,10 @@ int main(int argc, char** argv) {
   bytes << in.rdbuf();
   const std::string module = bytes.str();
 
-  // The module goes where the program would put it: at a paragraph in conventional memory.
-  constexpr uint16_t kSegment = 0x1000;
-  std::vector<uint8_t> memory(pc::kAddressSpace, 0);
-  if (module.size() > memory.size() - kSegment * 16u) {
-    std::cerr << "quorvelin_modrender: module too large\n";
-    return 1;
-  }
-  std::copy(module.begin(), module.end(), memory.begin() + kSegment * 16);
-
   auto context = std::make_unique<env::PlaybackContext>();
-  if (const uint16_t result = env::StartPlayback(*context, memory, kSegment, rate)) {
+  const std::span<const uint8_t> moduleBytes(reinterpret_cast<const uint8_t*>(module.data()),
+                                             module.size());
+  if (const uint16_t result = env::StartPlayback(*context, moduleBytes, rate)) {
     std::cerr << "quorvelin_modrender: module refused (" << result << ")\n";
     return 1;
   }

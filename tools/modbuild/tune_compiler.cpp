@@ -114,7 +114,7 @@ std::optional<int> ParseNote(std::string_view text) {
   if (text.size() != 3) return std::nullopt;
   static constexpr std::array<int, 7> kSemitone = {9, 11, 0, 2, 4, 5, 7};  // A..G
   if (text[0] < 'A' || text[0] > 'G' || text[2] < '0' || text[2] > '7') return std::nullopt;
-  int note = kSemitone[text[0] - 'A'];
+  int note = kSemitone[static_cast<size_t>(text[0] - 'A')];  // A..G checked above
   if (text[1] == '#') {
     ++note;
   } else if (text[1] == 'b') {
@@ -137,8 +137,9 @@ std::pair<std::string, int> SplitRepeat(int line, const std::string& word) {
 std::vector<int8_t> Synthesize(int line, const std::string& wave, double duty, int length,
                                int amplitude, uint32_t seed) {
   std::vector<int8_t> data(static_cast<size_t>(length));
-  auto put = [&](size_t i, double v) {
-    data[i] = static_cast<int8_t>(std::lround(std::clamp(v, -1.0, 1.0) * amplitude));
+  auto put = [&](int i, double v) {  // i 0..length-1
+    data[static_cast<size_t>(i)] =
+        static_cast<int8_t>(std::lround(std::clamp(v, -1.0, 1.0) * amplitude));
   };
   if (wave == "pulse") {
     // Levels chosen so that the wave has no DC: a narrow pulse would otherwise shift the mix.
@@ -605,7 +606,8 @@ SongTiming Time(const Tune& t) {
     }
     return ticks;
   };
-  for (int o = 0; o < t.restart; ++o) timing.introTicks += orderTicks(t.orders[o]);
+  for (size_t o = 0; o < static_cast<size_t>(t.restart); ++o)
+    timing.introTicks += orderTicks(t.orders[o]);
   for (size_t o = static_cast<size_t>(t.restart); o < t.orders.size(); ++o) orderTicks(t.orders[o]);
   for (size_t o = static_cast<size_t>(t.restart); o < t.orders.size(); ++o) {
     timing.loopTicks += orderTicks(t.orders[o]);

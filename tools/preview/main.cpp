@@ -99,7 +99,8 @@ void PutScreen(std::vector<uint8_t>& text, const Place& p) {
 
 void PutCells(std::vector<uint8_t>& text, int row, const std::vector<uint8_t>& cells) {
   const size_t at = Offset(row, 1);
-  std::copy_n(cells.begin(), std::min(cells.size(), text.size() - at), text.begin() + at);
+  std::copy_n(cells.begin(), std::min(cells.size(), text.size() - at),
+              text.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // The preview draws only what a VGA in mode 3 shows: an 8x16 font with all 256 characters.

@@ -55,14 +55,14 @@ PtySession::PtySession(const std::vector<std::string>& command, const PtyOptions
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
+    const std::string variable = entry.substr(0, entry.find('='));
     bool drop = false;
-    for (const auto& u : options.unsetEnvironment) drop = drop || u == name;
-    for (const auto& s : options.setEnvironment) drop = drop || s.first == name;
+    for (const auto& u : options.unsetEnvironment) drop = drop || u == variable;
+    for (const auto& s : options.setEnvironment) drop = drop || s.first == variable;
     if (!drop) environment.push_back(entry);
   }
-  for (const auto& [name, value] : options.setEnvironment)
-    environment.push_back(name + "=" + value);
+  for (const auto& [variable, value] : options.setEnvironment)
+    environment.push_back(variable + "=" + value);
   std::vector<char*> envp, argv;
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);

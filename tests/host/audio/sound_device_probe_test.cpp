@@ -65,6 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
         // A named driver still needs its device, as SDL would fail to open it without one.
         ProbeCase{"AlsaNamedNoDevice", {"alsa", "", "", ""}, {}, false},
         ProbeCase{"NoRuntimeDirectoryNoSockets", kNone, {"run/pulse/native"}, false}),
-    [](const ::testing::TestParamInfo<ProbeCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ProbeCase>& test) { return test.param.name; });
 
 }  // namespace

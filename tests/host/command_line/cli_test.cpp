@@ -171,7 +171,10 @@ TEST(CommandLine, OptionsThatCannotGoTogetherAreRefused) {
           {{"--door", "X", "--keys", "<Esc>"}, {"--keys cannot go with --door"}},
           {{"--window", "--script", "s.txt"}, {"--script"}},
           // An option of one front end with another.
-          {{"--door", "X", "--charset", "cp437"}, {"--charset cannot go with --door"}},
+          {{"--window", "--charset", "cp437"}, {"--charset cannot go with --window"}},
+          {{"--door", "X", "--colours", "16"}, {"--colours with --door needs --charset utf8"}},
+          {{"--door", "X", "--charset", "cp437", "--colours", "mono"},
+           {"--colours with --door needs --charset utf8"}},
           {{"--window", "--colours", "16"}, {"--colours cannot go with --window", "terminal"}},
           {{"--headless", "--fullscreen"}, {"--fullscreen cannot go with --headless", "--window"}},
           {{"--headless", "--mouse"}, {"--mouse cannot go with --headless"}},
@@ -187,6 +190,17 @@ TEST(CommandLine, OptionsThatCannotGoTogetherAreRefused) {
           {{"--sound", "--no-sound"}, {"--sound and --no-sound cannot go together"}},
           {{"--mouse", "--no-mouse"}, {"--mouse and --no-mouse cannot go together"}},
           {{"--door", "X", "--sound"}, {"--sound cannot go with --door"}},
+          // The receiver: its options only with it, and it needs the directory it saves in.
+          {{"--receive", "--door", "X"}, {"--door and --receive cannot go together"}},
+          {{"--receive", "--charset", "cp437"}, {"--charset cannot go with --receive"}},
+          {{"--listen", "127.0.0.1:80"}, {"--listen goes with --receive"}},
+          {{"--window", "--allow-origin", "https://a.example"},
+           {"--allow-origin cannot go with --window"}},
+          {{"--receive"}, {"--receive needs --save-dir DIR"}},
+          {{"--receive", "--save-dir", ".", "--listen", "localhost:80"}, {"'localhost:80'"}},
+          {{"--receive", "--save-dir", ".", "--listen", "127.0.0.1:65536"}, {"ADDR:PORT"}},
+          {{"--receive", "--save-dir", ".", "--listen", "[::1]"}, {"ADDR:PORT"}},
+          {{"--receive", "--save-dir", ".", "--read-timeout", "0"}, {"1 to 600"}},
       },
       Clean(dir));
 }
@@ -383,7 +397,8 @@ std::set<std::string> Matches(const std::string& text, const std::regex& pattern
 
 // Columns as a terminal counts them: UTF-8 continuation bytes take none.
 size_t Columns(const std::string& line) {
-  return std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  return static_cast<size_t>(
+      std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 TEST(CommandLine, DashDashHelpFitsEightyColumnsWithEachOptionNamedOnItsLine) {
@@ -408,7 +423,7 @@ TEST(CommandLine, DashDashHelpFitsEightyColumnsWithEachOptionNamedOnItsLine) {
     EXPECT_EQ(line.find('\t'), std::string::npos);
     std::smatch m;
     if (std::regex_match(line, m, optionLine)) {
-      const size_t descriptionAt = m.length(1);
+      const auto descriptionAt = static_cast<size_t>(m.length(1));
       if (column == 0) column = descriptionAt;
       EXPECT_EQ(descriptionAt, column) << "descriptions out of line";
       groupOf[m[2].str()] = heading;

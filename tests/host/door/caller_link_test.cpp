@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -248,6 +249,57 @@ TEST_F(CallerLinkTest, ACallerWhoStopsReadingCannotHoldTheDoor) {
   program.join();  // returns only because the relay goes on reading
   EXPECT_EQ(link.Finish(), EndReason::TimeUp);
   EXPECT_FALSE(link.SendToCaller("too late"));
+}
+
+// A caller who reads nothing: no room for frames while what was sent lies unread, and once they
+// have taken nothing for the stall limit the carrier counts as lost. On virtual time; the relay
+// looks at least once a second of real time while output waits.
+TEST_F(CallerLinkTest, ACallerWhoTakesNothingIsALostCarrier) {
+  TelnetCaller t;
+  VirtualTime time;
+  LinkOptions o = t.Options();
+  o.throttle.stallLimit = 30s;
+  o.now = time.Clock();
+  CallerLink link(o);
+  Write(link.ProgramFd(), std::string(3000, 'x'));
+  // Until the greeting and the frame lie at the caller's end, unread: sent at 0 s.
+  for (int unread = 0; unread < 3006;) {
+    pollfd p{t.caller, POLLIN, 0};
+    poll(&p, 1, 1000);
+    ASSERT_EQ(ioctl(t.caller, FIONREAD, &unread), 0);
+    if (unread < 3006) std::this_thread::sleep_for(5ms);  // no event tells of more bytes queued
+  }
+  time.Set(29s);
+  EXPECT_FALSE(EndsWithin(link.ProgramFd(), 1500ms)) << "not before the stall limit";
+  EXPECT_FALSE(link.FrameRoom()) << "the greeting and a frame lie unread";
+  time.Set(30s);
+  EXPECT_TRUE(EndsWithin(link.ProgramFd(), 5s));
+  EXPECT_EQ(link.Finish(), EndReason::CarrierLost);
+}
+
+// A caller who reads what is sent gives room again, and one who reads slowly is never taken as
+// gone.
+TEST_F(CallerLinkTest, ACallerWhoReadsGivesRoomForTheNextFrame) {
+  TelnetCaller t;
+  VirtualTime time;
+  LinkOptions o = t.Options();
+  o.now = time.Clock();
+  CallerLink link(o);
+  for (int second = 1; second <= 3; ++second) {
+    const std::string frame(3000, static_cast<char>('a' + second));
+    Write(link.ProgramFd(), frame);
+    time.Set(std::chrono::seconds(20 * second));
+    EXPECT_EQ(
+        ReadFor(t.caller, (second == 1 ? 6 : 0) + frame.size(), 2s).substr(second == 1 ? 6 : 0),
+        frame);
+    bool room = false;
+    for (int look = 0; look < 200 && !room; ++look) {
+      room = link.FrameRoom();
+      if (!room) std::this_thread::sleep_for(5ms);  // the relay's queue empties on its thread
+    }
+    EXPECT_TRUE(room) << second;
+  }
+  EXPECT_EQ(link.Finish(), EndReason::ProgramEnded);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "Oren"},
                       RunCase{"Door32SysOnStandardIo", Link::Stdio, "local/DOOR32.SYS", "Vesk"},
                       RunCase{"DoorSysOnStandardIo", Link::Stdio, "doorsys/DOOR.SYS", "Ilsa"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class DoorLinks : public ::testing::TestWithParam<Link> {};
 
@@ -208,9 +208,35 @@ TEST_P(DoorLinks, AnUnsavedApplicationGoesToTheBoardsLog) {
   EXPECT_EQ(save.Files().size(), 100u);
 }
 
+// A bracketed paste from the caller's terminal is typed as text: its Ctrl-Z and its F10 do
+// nothing, its line end is one Enter; the form goes on as typed.
+TEST_P(DoorLinks, APasteIsTypedAsText) {
+  const Link link = GetParam();
+  TempDirectory save;
+  DoorProcess door(link, DoorArgs(FixtureFor(link), save), save.Path());
+  const std::string handle = link == Link::Socket ? "Oren" : "Vesk";
+  ASSERT_TRUE(WaitForScreen(door, link, "3. Coder"));
+  door.Type("3");
+  ASSERT_TRUE(WaitForScreen(door, link, "Handle / Alias: " + handle));
+  door.Type(Enter(link) + "\x1b[200~Null\x1a\x1b[21~ Pointer\r\n17\x1b[201~");
+  ASSERT_TRUE(WaitForScreen(door, link, "Null Pointer"));
+  ASSERT_TRUE(WaitForScreen(door, link, "17"));
+  EXPECT_FALSE(CallerScreen(door.Output(), link).Has("Abbreviation For Yourself"));
+  door.Type(kF10);  // typed, not pasted: it finishes the form
+  ASSERT_TRUE(WaitForScreen(door, link, "Abbreviation For Yourself"));
+  door.Type("ab" + Enter(link));
+  ASSERT_TRUE(WaitForScreen(door, link, "Saved As AB-CODE.APP"));
+  door.Type("x");
+  EXPECT_EQ(door.WaitExit(30s), 0) << door.Errors();
+  const auto file = save.File("AB-CODE.APP");
+  ASSERT_TRUE(file);
+  EXPECT_NE(file->find("\xDA REAL NAME: \r\n\xC0\xC4\"Null Pointer\"\r\n"), std::string::npos);
+  EXPECT_NE(file->find("\xDA AGE: \r\n\xC0\xC4\"17\"\r\n"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, DoorLinks, ::testing::Values(Link::Socket, Link::Stdio),
-                         [](const auto& info) {
-                           return info.param == Link::Socket ? "Socket" : "Stdio";
+                         [](const auto& test) {
+                           return test.param == Link::Socket ? "Socket" : "Stdio";
                          });
 
 // Each limit through the real binary, once, on small limits: the caller is told, the door exits 0
@@ -244,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Your time on the board is up: the door has closed."},
                       LimitCase{"IdleOnStandardIo", Link::Stdio, "--idle-minutes", "0.02",
                                 "No key for 1 second: the door has closed."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The drop file is outside input: an alias full of escape sequences and control bytes reaches
 // neither the caller's terminal nor the file as anything but printable CP437, cut to the field.

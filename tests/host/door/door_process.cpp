@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,8 +19,9 @@ namespace door_test {
 
 fs::path Fixture(const std::string& name) { return fs::path(DOOR_FIXTURES) / name; }
 
-DoorProcess::DoorProcess(Link link, const std::vector<std::string>& args,
-                         const fs::path& directory) {
+DoorProcess::DoorProcess(Link link, const std::vector<std::string>& args, const fs::path& directory,
+                         Reader reader)
+    : reader_(reader) {
   // A write to a door that has gone must fail, not end the test.
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> argv{QUORVELIN};
@@ -81,7 +83,11 @@ DoorProcess::DoorProcess(Link link, const std::vector<std::string>& args,
   if (childIn >= 0) close(childIn);
   if (childOut >= 0) close(childOut);
   if (childSocket >= 0) close(childSocket);
-  outputReader_ = std::thread([this] { Collect(out_, output_, outputEnded_); });
+  if (reader_.reads) {
+    outputReader_ = std::thread([this] { Collect(out_, output_, outputEnded_); });
+  } else {
+    outputEnded_ = true;
+  }
   errorReader_ = std::thread([this] { Collect(err_, errors_, errorsEnded_); });
 }
 
@@ -101,18 +107,38 @@ DoorProcess::~DoorProcess() {
 
 void DoorProcess::Collect(int fd, std::string& into, bool& ended) {
   char buffer[4096];
+  const bool paced = &into == &output_ && reader_.bytesPerSecond > 0;
+  // At a line's speed: what the line carries accrues as credit, at most a tenth of a second's
+  // worth (a line idle for a while carries no more than its speed once bytes come).
+  const uint64_t burst = std::max<uint64_t>(reader_.bytesPerSecond / 10, 1);
+  double credit = static_cast<double>(burst);
+  Clock::time_point last = Clock::now();
   for (;;) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    size_t room = sizeof buffer;
+    int timeout = -1;
+    if (paced) {
+      const Clock::time_point now = Clock::now();
+      credit = std::min(static_cast<double>(burst),
+                        credit + std::chrono::duration<double>(now - last).count() *
+                                     static_cast<double>(reader_.bytesPerSecond));
+      last = now;
+      room = std::min(sizeof buffer, static_cast<size_t>(credit));
+      if (room == 0) timeout = 10;
+    }
+    pollfd fds[2] = {{fd, static_cast<short>(room > 0 ? POLLIN : 0), 0}, {stop_[0], POLLIN, 0}};
+    if (poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[1].revents & POLLIN) break;  // the caller hangs up
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (room == 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t n = read(fd, buffer, room);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    if (paced) credit -= static_cast<double>(n);
     std::lock_guard<std::mutex> lock(mutex_);
     into.append(buffer, static_cast<size_t>(n));
+    if (&into == &output_) arrivals_.emplace_back(Clock::now(), output_.size());
     changed_.notify_all();
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -148,6 +174,25 @@ void DoorProcess::HangUp() {
 std::string DoorProcess::Output() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return output_;
+}
+
+std::vector<std::pair<DoorProcess::Clock::time_point, size_t>> DoorProcess::Arrivals() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return arrivals_;
+}
+
+bool DoorProcess::WaitUnread(size_t bytes, std::chrono::milliseconds timeout) {
+  const auto until = Clock::now() + timeout;
+  for (;;) {
+    int unread = 0;
+    if (ioctl(out_, FIONREAD, &unread) == 0 && unread >= 0 &&
+        static_cast<size_t>(unread) >= bytes) {
+      return true;
+    }
+    if (Clock::now() >= until) return false;
+    // Nothing signals more output arriving without reading it: look again shortly.
+    std::this_thread::sleep_for(10ms);
+  }
 }
 
 std::string DoorProcess::Errors() const {

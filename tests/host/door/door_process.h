@@ -30,10 +30,19 @@ fs::path Fixture(const std::string& name);
 
 enum class Link { Stdio, Socket };
 
+// How the caller reads the door's output: at once, at a line's speed, or not at all (a stalled
+// connection).
+struct Reader {
+  bool reads = true;
+  uint64_t bytesPerSecond = 0;  // 0: as fast as it comes
+};
+
 class DoorProcess {
  public:
+  using Clock = std::chrono::steady_clock;
   // Starts `quorvelin <args>` in `directory`; the caller's end is connected as `link` says.
-  DoorProcess(Link link, const std::vector<std::string>& args, const fs::path& directory);
+  DoorProcess(Link link, const std::vector<std::string>& args, const fs::path& directory,
+              Reader reader = {});
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
   ~DoorProcess();  // kills the door if it still runs
@@ -54,6 +63,12 @@ class DoorProcess {
   // Exit code (128 + n after signal n); nullopt at the timeout.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout = 20s);
   std::string Errors() const;  // the door's standard error
+  // For a caller who does not read: waits until at least `bytes` of the door's output lie unread
+  // at their end.
+  bool WaitUnread(size_t bytes, std::chrono::milliseconds timeout);
+
+  // When each part of the output arrived: the time and the output's length after it.
+  std::vector<std::pair<Clock::time_point, size_t>> Arrivals() const;
 
  private:
   // Appends what `fd` gives to `into` until its end or a hang-up, then sets `ended`.
@@ -67,6 +82,8 @@ class DoorProcess {
   bool stopped_ = false;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  Reader reader_;
+  std::vector<std::pair<Clock::time_point, size_t>> arrivals_;
   std::string output_, errors_;
   bool outputEnded_ = false, errorsEnded_ = false;
   std::thread outputReader_, errorReader_;

@@ -113,7 +113,7 @@ const EndCase kEnds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, DanglingLinkInTheSaveDirectory, ::testing::ValuesIn(kEnds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DanglingLinkInTheSaveDirectory, TheIdleLimitStillEndsTheSessionAfterTheSave) {
   TempDirectory save, elsewhere("elsewhere");

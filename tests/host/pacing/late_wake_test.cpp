@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         Wake{"MoreThanAFrameLate", 2 * kMs, D, D + kMaxLateness + 1, D + kMaxLateness + 1, 2 * kMs},
         Wake{"UpToTheMostLag", kMaxLag - kMs, D, D + kMs, D, kMaxLag},
         Wake{"BeyondTheMostLag", kMaxLag - kMs, D, D + kMs + 1, D + kMs + 1, kMaxLag - kMs}),
-    [](const testing::TestParamInfo<Wake>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Wake>& test) { return test.param.name; });
 
 TEST(LateWakeTest, SleepsPayBackTheLagWithoutPassingWhereTheyEnd) {
   LateWake w = WithLag(6 * kMs);

@@ -372,7 +372,7 @@ TEST_F(PacedClockTest, OnlyTheProgramsOwnDeadlineIsWaitedForPrecisely) {
   EXPECT_EQ(host.preciseWakeUps, 4);
   EXPECT_GE(host.wakeUps, 4 + 3);
   for (size_t i = 0; i < woke.size(); ++i) {
-    EXPECT_NEAR(static_cast<double>(woke[i]), (i + 1) * 100e6, 1e6) << i;
+    EXPECT_NEAR(static_cast<double>(woke[i]), static_cast<double>(i + 1) * 100e6, 1e6) << i;
   }
 }
 

@@ -49,7 +49,7 @@ std::vector<uint8_t> Psf1(const std::vector<std::vector<uint16_t>>& table) {
   for (int g = 0; g < 256; ++g) f.insert(f.end(), 16, static_cast<uint8_t>(g));
   for (int g = 0; g < 256; ++g) {
     if (g < static_cast<int>(table.size())) {
-      for (uint16_t v : table[g]) {
+      for (uint16_t v : table[static_cast<size_t>(g)]) {
         f.push_back(static_cast<uint8_t>(v));
         f.push_back(static_cast<uint8_t>(v >> 8));
       }

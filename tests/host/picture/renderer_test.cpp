@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ScrollCase{"OnePixel", 1, 0}, ScrollCase{"EightPixels", 8, 0},
                     ScrollCase{"NinePixels", 9, 0}, ScrollCase{"Diagonal", 10, 20},
                     ScrollCase{"BothInsideACell", 17, 37}),
-    [](const testing::TestParamInfo<ScrollCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ScrollCase>& test) { return std::string(test.param.name); });
 
 TEST_F(RendererTest, NinthColumnRepeatsTheEighthOnlyForLineDrawingCharacters) {
   struct Case {

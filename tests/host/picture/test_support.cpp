@@ -56,25 +56,26 @@ host::picture::Image DecodePng(const std::vector<uint8_t>& png, uint8_t filter) 
   }
   EXPECT_TRUE(sawEnd);
   const size_t rowBytes = 1 + 3 * static_cast<size_t>(image.width);
-  std::vector<uint8_t> raw(rowBytes * image.height);
+  std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(image.height));
   uLongf rawSize = raw.size();
   if (uncompress(raw.data(), &rawSize, packed.data(), packed.size()) != Z_OK ||
       rawSize != raw.size()) {
     ADD_FAILURE() << "image data does not inflate to " << raw.size() << " bytes";
     return image;
   }
-  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
-    const uint8_t* row = raw.data() + y * rowBytes;
+    const uint8_t* row = raw.data() + static_cast<size_t>(y) * rowBytes;
     EXPECT_EQ(row[0], filter) << "filter of row " << y;
     uint8_t left[3] = {0, 0, 0};  // Sub: each byte is stored less the one a pixel to the left
     for (int x = 0; x < image.width; ++x) {
       uint8_t p[3];
       for (int k = 0; k < 3; ++k) {
-        p[k] = static_cast<uint8_t>(row[1 + 3 * x + k] + (row[0] == 1 ? left[k] : 0));
+        p[k] = static_cast<uint8_t>(row[static_cast<size_t>(1 + 3 * x + k)] +
+                                    (row[0] == 1 ? left[k] : 0));
         left[k] = p[k];
       }
-      image.pixels[static_cast<size_t>(y) * image.width + x] =
+      image.pixels[static_cast<size_t>(y * image.width + x)] =
           0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
     }
   }

@@ -64,7 +64,7 @@ TEST(TextPage, EightDotCellsBlinkPhaseAndPalette) {
 TEST(TextPage, PagesLongerThanAScreenKeepEveryRow) {
   constexpr int kRows = 57;
   std::vector<uint8_t> text(kRows * 160, 0);
-  for (int row = 0; row < kRows; ++row) {
+  for (size_t row = 0; row < kRows; ++row) {
     text[row * 160] = 0xDB;                                // full block in column 1 ...
     text[row * 160 + 1] = static_cast<uint8_t>(row % 16);  // ... in the row's own colour
   }

@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}},
                  terminal_test::TermColour::Kind::Default,
                  0}),
-    [](const ::testing::TestParamInfo<FadeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FadeCase>& test) { return std::string(test.param.name); });
 
 TEST(TerminalApp, TerminalsWithoutCursorAddressingGetOneLineAndExit2) {
   const struct {

@@ -208,7 +208,7 @@ const KeyCase kKeyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, KeyTable, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(InputParser, LoneEscIsAKeyOnlyAfterTheTimeout) {
   InputParser p;
@@ -330,7 +330,8 @@ TEST(InputParser, PastedTextIsTypedAsTextOnly) {
   const std::string suspend = "suspend 1A/2C ";
   const auto text = [](std::string_view chars) {
     std::string s;
-    for (char c : chars) s += Describe(Keys({c == ' ' ? Named("Space") : Char(c)}));
+    for (char c : chars)
+      s += Describe(Keys({c == ' ' ? Named("Space") : Char(static_cast<uint8_t>(c))}));
     return s;
   };
   const struct {

@@ -129,10 +129,10 @@ void ExpectOnlyOurControls(std::string_view out, Charset charset) {
       ASSERT_TRUE(b == '\r' || b == '\n') << "control byte " << int(b) << " at " << i;
     } else if (b >= 0x80 && charset == Charset::Utf8) {
       // Lead byte and continuations; C2 80-9F would be C1 controls.
-      const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      const size_t length = b >= 0xF0 ? 4u : b >= 0xE0 ? 3u : 2u;
       ASSERT_GE(b, 0xC2) << "at " << i;
       ASSERT_LE(i + length, out.size());
-      for (int k = 1; k < length; ++k) {
+      for (size_t k = 1; k < length; ++k) {
         ASSERT_EQ(static_cast<uint8_t>(out[i + k]) & 0xC0, 0x80) << "at " << i + k;
       }
       ASSERT_FALSE(b == 0xC2 && static_cast<uint8_t>(out[i + 1]) < 0xA0) << "C1 at " << i;
@@ -351,8 +351,9 @@ TEST_P(RendererMatrix, BlinkPhasesShowAndHideBlinkingCells) {
   stage.Decode(assets::MainMenuScreen, 1);
   auto& mem = stage.machine->Mem();
   for (int x = 10; x < 30; ++x) {
-    mem.Write8(pc::kColourText + 5 * 160 + x * 2, static_cast<uint8_t>('A' + x % 26));
-    mem.Write8(pc::kColourText + 5 * 160 + x * 2 + 1,
+    mem.Write8(pc::kColourText + static_cast<pc::Linear>(5 * 160 + x * 2),
+               static_cast<uint8_t>('A' + x % 26));
+    mem.Write8(pc::kColourText + static_cast<pc::Linear>(5 * 160 + x * 2 + 1),
                static_cast<uint8_t>(0x80 | (x % 8) << 4 | 0x0E));
   }
   PresentAndCheck("blink on");
@@ -364,7 +365,8 @@ TEST_P(RendererMatrix, BlinkPhasesShowAndHideBlinkingCells) {
   stage.clock.WaitUntil(32 * kFrame, false);
   PresentAndCheck("blink on again");
   // No blinking cells: the look does not depend on the phase.
-  for (int x = 10; x < 30; ++x) mem.Write8(pc::kColourText + 5 * 160 + x * 2 + 1, 0x0E);
+  for (int x = 10; x < 30; ++x)
+    mem.Write8(pc::kColourText + static_cast<pc::Linear>(5 * 160 + x * 2 + 1), 0x0E);
   PresentAndCheck("no blink");
   EXPECT_FALSE(renderer->DependsOnBlink());
 }
@@ -449,13 +451,15 @@ TEST_P(RendererMatrix, SmoothScrollShowsAtRowGranularity) {
 TEST_P(RendererMatrix, AllGlyphsInManyColours) {
   auto& mem = stage.machine->Mem();
   for (int i = 0; i < 2000; ++i) {
-    mem.Write8(pc::kColourText + i * 2, static_cast<uint8_t>(i & 0xFF));
-    mem.Write8(pc::kColourText + i * 2 + 1, static_cast<uint8_t>((i * 7) & 0x7F));
+    mem.Write8(pc::kColourText + static_cast<pc::Linear>(i * 2), static_cast<uint8_t>(i & 0xFF));
+    mem.Write8(pc::kColourText + static_cast<pc::Linear>(i * 2 + 1),
+               static_cast<uint8_t>((i * 7) & 0x7F));
   }
   PresentAndCheck("all glyphs");
   // And the same characters on other colours, over what is there.
   for (int i = 0; i < 2000; ++i) {
-    mem.Write8(pc::kColourText + i * 2 + 1, static_cast<uint8_t>((i * 11 + 3) & 0x7F));
+    mem.Write8(pc::kColourText + static_cast<pc::Linear>(i * 2 + 1),
+               static_cast<uint8_t>((i * 11 + 3) & 0x7F));
   }
   PresentAndCheck("recoloured");
 }
@@ -502,7 +506,7 @@ const RendererCase kRendererCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ColourModesAndCharsets, RendererMatrix,
                          ::testing::ValuesIn(kRendererCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The field editor's two cursors, as the program sets them in a colour text mode: insert is a
 // block, overwrite an underline, and each switch is sent when it happens.

@@ -216,8 +216,8 @@ TEST_P(GlideTest, EachRowStepShowsOnceInOrderAtOneScanLinePerFrame) {
 INSTANTIATE_TEST_SUITE_P(HostWakeUps, GlideTest,
                          ::testing::Values(HostTiming{},
                                            HostTiming{.lateness = 200'000, .writeCost = 2'000'000}),
-                         [](const auto& info) {
-                           return info.param.lateness == 0 ? "OnTime" : "Late200usWrites2000us";
+                         [](const auto& test) {
+                           return test.param.lateness == 0 ? "OnTime" : "Late200usWrites2000us";
                          });
 
 // A program waiting for a key with nothing changing on screen: the picture is sent once, then
@@ -273,7 +273,8 @@ TEST(VirtualTerminalSession, FramesAreSentAtMostAtTheDisplayRate) {
   const pc::Nanos start = v.clock.Now();
   const uint64_t framesBefore = v.session.FramesSent();
   for (int i = 0; i < 500; ++i) {
-    machine.Mem().Write8(pc::kColourText + (i % 2000) * 2, static_cast<uint8_t>('A' + i % 26));
+    machine.Mem().Write8(pc::kColourText + static_cast<pc::Linear>((i % 2000) * 2),
+                         static_cast<uint8_t>('A' + i % 26));
     machine.Con().Delay(1);
   }
   const pc::Nanos elapsed = v.clock.Now() - start;

@@ -19,7 +19,8 @@ namespace {
 
 void Put(pc::Machine& m, int column, int row, std::string_view text, uint8_t attribute) {
   for (size_t i = 0; i < text.size(); ++i) {
-    const pc::Linear at = pc::kColourText + static_cast<pc::Linear>(row * 160 + (column + i) * 2);
+    const pc::Linear at = pc::kColourText + static_cast<pc::Linear>(row * 160 + column * 2) +
+                          static_cast<pc::Linear>(i) * 2;
     m.Mem().Write8(at, static_cast<uint8_t>(text[i]));
     m.Mem().Write8(at + 1, attribute);
   }
@@ -58,7 +59,7 @@ int Demo(pc::Machine& m, bool idle) {
     char text[32];
     snprintf(text, sizeof text, "%04X  keys %d", r.AX, count + 1);
     Put(m, 14, 5, text, 0x1E);
-    const uint8_t ascii = r.AX & 0xFF;
+    const auto ascii = static_cast<uint8_t>(r.AX & 0xFF);
     if (ascii == 27) break;
     if (ascii == 'c') raise(SIGSEGV);
     if (ascii == 'x') throw std::runtime_error("demo failure");

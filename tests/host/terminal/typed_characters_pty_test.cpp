@@ -67,6 +67,6 @@ TEST_P(TypedCharacters, NonAsciiInTheMenuAFieldAndTheAbbreviationBoxActsAsNoKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, TypedCharacters, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -646,6 +646,8 @@ const tests = {
   },
 };
 
+Object.assign(tests, require("./receiver_case.js")({ open, typeApplication, kPpeCoder, golden }));
+
 async function main() {
   const site = path.resolve(process.argv[2] || "build-web/site");
   const only = process.argv.slice(3);

@@ -140,8 +140,8 @@ TEST_P(PageKeys, ReachTheMachineThroughTheKeyboardMap) {
   EXPECT_TRUE(machine.Keys().Empty()) << "one event, one keystroke";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PageKeys, ::testing::ValuesIn(kKeys), [](const auto& info) {
-  std::string name = std::string(info.param.code) + "_" + std::to_string(info.index);
+INSTANTIATE_TEST_SUITE_P(Table, PageKeys, ::testing::ValuesIn(kKeys), [](const auto& test) {
+  std::string name = std::string(test.param.code) + "_" + std::to_string(test.index);
   for (char& ch : name) {
     if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
   }

@@ -22,7 +22,8 @@ using host::window::WindowLayout;
 
 Image Noise(int width, int height, uint32_t seed) {
   std::mt19937 random(seed);
-  Image image{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+  Image image{width, height,
+              std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height))};
   for (auto& p : image.pixels) p = 0xFF000000u | (random() & 0xFFFFFFu);
   return image;
 }
@@ -30,7 +31,8 @@ Image Noise(int width, int height, uint32_t seed) {
 // The whole layout scaled from `frame`, `width` x `height` pixels.
 std::vector<uint32_t> ScaleAll(FrameScaler& scaler, const Image& frame,
                                const WindowLayout& layout) {
-  std::vector<uint32_t> out(static_cast<size_t>(layout.width) * layout.height, 0);
+  std::vector<uint32_t> out(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height),
+                            0);
   scaler.Scale(frame, {0, 0, layout.width, layout.height}, out.data(), layout.width);
   return out;
 }
@@ -66,7 +68,7 @@ TEST(FrameScalerTest, WholeFactorsRepeatEachPixel) {
   const auto out = ScaleAll(scaler, frame, layout);
   for (int y = 0; y < layout.height; ++y) {
     for (int x = 0; x < layout.width; ++x) {
-      ASSERT_EQ(out[static_cast<size_t>(y) * layout.width + x], frame.At(x / 2, y / 2))
+      ASSERT_EQ(out[static_cast<size_t>(y * layout.width + x)], frame.At(x / 2, y / 2))
           << x << "," << y;
     }
   }
@@ -81,7 +83,7 @@ TEST(FrameScalerTest, FourThirdsKeepsWholeScanLinesAndBlendsAcrossDots) {
   Image frame{720, 400, std::vector<uint32_t>(720 * 400)};
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 720; ++x) {
-      frame.pixels[static_cast<size_t>(y) * 720 + x] = x % 2 ? 0xFF000000u : 0xFFFFFFFFu;
+      frame.pixels[static_cast<size_t>(y * 720 + x)] = x % 2 ? 0xFF000000u : 0xFFFFFFFFu;
     }
   }
   frame.pixels[static_cast<size_t>(5) * 720 + 0] = 0xFF0000FFu;  // line 5 starts blue
@@ -91,7 +93,7 @@ TEST(FrameScalerTest, FourThirdsKeepsWholeScanLinesAndBlendsAcrossDots) {
   FrameScaler scaler;
   scaler.Configure(layout, 720, 400);
   const auto out = ScaleAll(scaler, frame, layout);
-  auto at = [&](int x, int y) { return out[static_cast<size_t>(y) * layout.width + x]; };
+  auto at = [&](int x, int y) { return out[static_cast<size_t>(y * layout.width + x)]; };
   // Each scan line is two window rows alike, and nothing of line 5 leaks into line 4 or 6.
   for (int x = 0; x < layout.width; ++x) {
     ASSERT_EQ(at(x, 10), at(x, 11));
@@ -138,7 +140,7 @@ TEST_P(PartialRedraw, MatchesAWholeRedraw) {
     Image after = before;
     for (int y = change.y; y < change.y + change.height; ++y) {
       for (int x = change.x; x < change.x + change.width; ++x) {
-        after.pixels[static_cast<size_t>(y) * 720 + x] ^= 0x00FFFFFFu;
+        after.pixels[static_cast<size_t>(y * 720 + x)] ^= 0x00FFFFFFu;
       }
     }
     ASSERT_EQ(ChangedArea(before, after), change);
@@ -165,6 +167,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RedrawCase{"SquarePixelsShrunk", 360, 300, false, false},
                     RedrawCase{"SmoothFourThirds", 1000, 1000, true, true},
                     RedrawCase{"SmoothSquare", 1913, 1031, false, true}),
-    [](const testing::TestParamInfo<RedrawCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RedrawCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

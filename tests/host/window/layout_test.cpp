@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"FourThirdsShrunk", 400, 300, true, false, {0, 0, 400, 300, 1, 1, true}},
         LayoutCase{"SmoothFourThirds", 1000, 1000, true, true, {0, 125, 1000, 750, 1, 1, true}},
         LayoutCase{"SmoothSquare", 1000, 1000, false, true, {0, 222, 1000, 556, 1, 1, true}}),
-    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LayoutCase>& test) { return std::string(test.param.name); });
 
 TEST(DefaultWindowSizeTest, LargestWholeScaleThatFits) {
   int w = 0, h = 0;

@@ -155,7 +155,8 @@ TEST_F(SdlWindowTest, BlinkingCursorRedrawsItsCellAsAWholeRedrawWould) {
     const auto layout = host::window::ComputeLayout(surface->w, surface->h, 720, 400, true, false);
     host::window::FrameScaler scaler;
     scaler.Configure(layout, 720, 400);
-    std::vector<uint32_t> whole(static_cast<size_t>(layout.width) * layout.height);
+    std::vector<uint32_t> whole(static_cast<size_t>(layout.width) *
+                                static_cast<size_t>(layout.height));
     scaler.Scale(window.Frame(), {0, 0, layout.width, layout.height}, whole.data(), layout.width);
     const int pitch = surface->pitch / 4;
     const auto* pixels = static_cast<const uint32_t*>(surface->pixels);
@@ -163,7 +164,7 @@ TEST_F(SdlWindowTest, BlinkingCursorRedrawsItsCellAsAWholeRedrawWould) {
     for (int y = 0; y < layout.height; ++y) {
       for (int x = 0; x < layout.width; ++x) {
         const uint32_t shown = pixels[(layout.y + y) * pitch + layout.x + x] & 0xFFFFFFu;
-        if (shown != (whole[static_cast<size_t>(y) * layout.width + x] & 0xFFFFFFu)) ++wrong;
+        if (shown != (whole[static_cast<size_t>(y * layout.width + x)] & 0xFFFFFFu)) ++wrong;
       }
     }
     EXPECT_EQ(wrong, 0);

@@ -152,8 +152,8 @@ TEST_P(ExtendedKeys, ReachTheMachineAsZeroAndTheirScanCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyReaderTable, ExtendedKeys, testing::ValuesIn(KeyReaderTable()),
-                         [](const testing::TestParamInfo<ExtendedCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<ExtendedCase>& test) {
+                           return test.param.name;
                          });
 
 TEST_F(WindowInputTest, ControlKeysGiveTheirCharacterCodes) {

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AnsiCase{"FullRowThenColourThenText", k80 + "\x1b[31mX", 1, 2, 0x04},
                     AnsiCase{"PrivateModesIgnored", "\x1b[?7h\x1b[?33hX", 1, 1, 0x07},
                     AnsiCase{"ControlGlyphsAreCharacters", "\x01\x02X", 3, 1, 0x07}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ReadAnsi, EofMarkerEndsTheArt) {
   const CellGrid grid =

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Repeat(C('x', 0), 80)},
                    {1, 1, 80, 4},
                    {0x1A, 255, 'x', 0x1A, 63, 'x'}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PadTo, FillsWithIgnoredCodesThenTheTrailingAdvances) {
   struct Case {

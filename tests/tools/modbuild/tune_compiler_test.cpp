@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "env/module_player.h"
-#include "pc/memory.h"
 
 namespace {
-
-constexpr uint16_t kSegment = 0x1000;
 
 const std::string kHead = R"(
 title "TEST"
@@ -43,16 +40,14 @@ std::ostream& operator<<(std::ostream& out, const Heard& h) {
 // Plays a compiled module one tick (= one row at speed 1) at a time and notes on which rows a
 // channel starts a note or falls silent.
 std::vector<Heard> Listen(const std::vector<uint8_t>& module, int channel, int rows) {
-  std::vector<uint8_t> memory(pc::kAddressSpace, 0);
-  std::copy(module.begin(), module.end(), memory.begin() + kSegment * 16);
   auto context = std::make_unique<env::PlaybackContext>();
-  EXPECT_EQ(env::StartPlayback(*context, memory, kSegment, 18050), env::kPlaybackStarted);
+  EXPECT_EQ(env::StartPlayback(*context, module, 18050), env::kPlaybackStarted);
   std::vector<Heard> heard;
   std::vector<uint8_t> block(1);
   bool sounding = false;
   for (int row = 0; row < rows; ++row) {
     env::RenderPlayback(*context, block.data(), 1);  // starts the tick
-    const env::PlaybackChannel& ch = context->channels[channel];
+    const env::PlaybackChannel& ch = context->channels[static_cast<size_t>(channel)];
     if (ch.data != nullptr && ch.noteTicks == 1) {
       heard.push_back({row, ch.pitch / 16});
     } else if (ch.data == nullptr && sounding) {
@@ -116,10 +111,8 @@ order plain plain
   EXPECT_EQ(tune.timing.loopTicks, 32u * 3 * 2);  // the speed stays 3 once set
   EXPECT_EQ(tune.timing.loopOrders, 2u);
 
-  std::vector<uint8_t> memory(pc::kAddressSpace, 0);
-  std::copy(tune.module.begin(), tune.module.end(), memory.begin() + kSegment * 16);
   auto context = std::make_unique<env::PlaybackContext>();
-  ASSERT_EQ(env::StartPlayback(*context, memory, kSegment, 18050), env::kPlaybackStarted);
+  ASSERT_EQ(env::StartPlayback(*context, tune.module, 18050), env::kPlaybackStarted);
   std::vector<uint64_t> restartAt;  // ticks played when order 3 begins
   std::vector<uint8_t> block(1);
   int lastOrder = -1;

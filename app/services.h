@@ -1,5 +1,5 @@
 #pragma once
-// The modules every screen of the program drives, over one machine, started in this order: direct
+// The services every screen of the program drives, over one machine, started in this order: direct
 // video, key reader, cursor and field editor, environment probe, smooth scrolling, then the
 // transitions and the palette; and the resources the screens show.
 
@@ -16,11 +16,11 @@
 
 namespace app {
 
-class Modules {
+class Services {
  public:
-  Modules(pc::Machine& machine, const Resources& resources);
-  Modules(const Modules&) = delete;
-  Modules& operator=(const Modules&) = delete;
+  Services(pc::Machine& machine, const Resources& resources);
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
 
   pc::Machine& machine;
   const Resources& resources;
@@ -31,7 +31,7 @@ class Modules {
   input::FieldEditor editor;
 
  private:
-  // The environment probe runs as part of module start-up, before smooth scrolling.
+  // The environment probe runs as part of the services' start-up, before smooth scrolling.
   struct ProbedEnvironment {
     explicit ProbedEnvironment(pc::Machine& machine) : probe(machine) { probe.ProbeEnvironment(); }
     env::EnvironmentProbe probe;

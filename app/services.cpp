@@ -1,8 +1,8 @@
-#include "app/modules.h"
+#include "app/services.h"
 
 namespace app {
 
-Modules::Modules(pc::Machine& m, const Resources& r)
+Services::Services(pc::Machine& m, const Resources& r)
     : machine(m),
       resources(r),
       console(m.Con()),
