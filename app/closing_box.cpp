@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "app/text_case.h"
@@ -44,9 +45,15 @@ ClosingBox::ClosingBox(Services& services, const Settings& settings)
 bool ClosingBox::ShowClosingBox(std::string_view fileName) {
   pc::Console& console = m_.console;
   const bool door = settings_.Door.has_value();
-  DecodeScreen(m_.machine.Mem(), m_.resources.ClosingBoxScreen);
+  std::optional<std::string> received;
   if (door) {
-    DrawClosingBoxDoor(fileName);
+    received = std::string(fileName);
+  } else if (settings_.HandOver) {
+    received = settings_.HandOver(fileName);
+  }
+  DecodeScreen(m_.machine.Mem(), m_.resources.ClosingBoxScreen);
+  if (received) {
+    DrawClosingBoxReceived(*received);
   } else {
     DrawClosingBoxSettings();
   }
@@ -62,7 +69,7 @@ bool ClosingBox::ShowClosingBox(std::string_view fileName) {
   return true;
 }
 
-void ClosingBox::DrawClosingBoxDoor(std::string_view fileName) {
+void ClosingBox::DrawClosingBoxReceived(std::string_view fileName) {
   pc::Memory& memory = m_.machine.Mem();
   const uint8_t row = assets::kClosingBoxCallRow;
   DrawClosingBoxRow(memory, row,

@@ -1,7 +1,8 @@
 #pragma once
 // The closing box once the file is saved: where to upload it (the board's name, number and guest
-// password from the settings) or, in door mode, that the board has it and under which name; then
-// Esc for the main menu or any other key to leave.
+// password from the settings) or, in door mode and when the host handed the file over to the
+// board, that the board has it and under which name; then Esc for the main menu or any other key
+// to leave.
 
 #include <string_view>
 
@@ -21,8 +22,9 @@ class ClosingBox {
 
  private:
   void DrawClosingBoxSettings();
-  // Door mode: the board has the file already; the box names it instead of asking for an upload.
-  void DrawClosingBoxDoor(std::string_view fileName);
+  // The board has the file already (door mode, or handed over by the host); the box names it
+  // instead of asking for an upload.
+  void DrawClosingBoxReceived(std::string_view fileName);
 
   Services& m_;
   const Settings& settings_;

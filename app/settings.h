@@ -29,6 +29,11 @@ struct Settings {
   // caller's alias offered as the Handle, the closing box saying the board has the file, and a
   // file of the same name that another caller left kept (the new one takes the next free name).
   std::optional<DoorSettings> Door;
+  // Set by a host that sends the written file on to the board itself (the web page's
+  // submit_url): called with the file's name once it is written, before the closing box; returns
+  // the name the board saved it as, or nullopt when the board did not take it. With a name the
+  // closing box says the board has the application, as in door mode.
+  std::function<std::optional<std::string>(std::string_view fileName)> HandOver;
 };
 
 // What the command line says; unset fields leave the value of the earlier sources.
