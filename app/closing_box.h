@@ -1,7 +1,7 @@
 #pragma once
 // The closing box once the file is saved: where to upload it (the board's name, number and guest
-// password from the settings) or, when the session says the board has received it (a door), that
-// the board has it and under which name; then
+// password from the settings) or, when the session says the board has received it (a door, or a
+// host that handed the file over to the board), that the board has it and under which name; then
 // Esc for the main menu or any other key to leave.
 
 #include <string_view>

@@ -36,13 +36,15 @@ class SessionPolicy {
   virtual std::string ExpectedName(const pc::Dos& dos, const std::string& fileName) const = 0;
 
   // The closing box, once `fileName` is written: the name the board has received it under (the
-  // box says so instead of where to upload it), or nothing.
+  // box says so instead of where to upload it), or nothing. Asked once per file written: it may
+  // hand the file over to the board first (Settings::HandOver).
   virtual std::optional<std::string> ReceivedAs(std::string_view fileName) const = 0;
   // The prompt under the box, 53 cells: where any key other than Esc leaves for.
   virtual std::string_view ClosingPrompt() const = 0;
 };
 
-// The session `settings` describe: a door's for Settings::Door, else the PC's.
+// The session `settings` describe: a door's for Settings::Door, else the PC's (whose host may
+// hand the written file over to the board: Settings::HandOver).
 std::unique_ptr<SessionPolicy> MakeSessionPolicy(const Settings& settings);
 
 }  // namespace app

@@ -28,6 +28,11 @@ struct Settings {
   // Set when the program runs as a BBS door: the session is then a DoorSession (door_session.h),
   // which decides what differs from a run at the PC.
   std::optional<DoorSettings> Door;
+  // Set by a host that sends the written file on to the board itself (the web page's
+  // submit_url): called with the file's name once it is written, before the closing box; returns
+  // the name the board saved it as, or nullopt when the board did not take it. With a name the
+  // closing box says the board has the application, as in door mode.
+  std::function<std::optional<std::string>(std::string_view fileName)> HandOver;
 };
 
 // What the command line says; unset fields leave the value of the earlier sources.

@@ -69,8 +69,10 @@ class Reader {
       if (Peek() != '=') return Fail(pos_, "expected '=' after the key");
       ++pos_;
       SkipBlanks();
+      boolean_.reset();
       entry.value = Value();
       if (error_) return;
+      entry.boolean = boolean_;
       entries.push_back(std::move(entry));
       SkipBlanks();
       if (!AtEnd() && Peek() != '#' && Peek() != '\r' && !AtNewline()) {
@@ -167,6 +169,7 @@ class Reader {
     }
     const bool signed_ = token.starts_with('+') || token.starts_with('-');
     const std::string_view magnitude = token.substr(signed_ ? 1 : 0);
+    if (token == "true" || token == "false") boolean_ = token == "true";
     const bool known = token == "true" || token == "false" || magnitude == "inf" ||
                        magnitude == "nan" || (!magnitude.empty() && IsDigit(magnitude[0]));
     if (!known) {
@@ -369,6 +372,7 @@ class Reader {
   std::string_view text_;
   size_t pos_ = 0;
   std::optional<SyntaxError> error_;
+  std::optional<bool> boolean_;  // the last bare value read, when it was true or false
 };
 
 }  // namespace

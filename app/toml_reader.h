@@ -17,6 +17,7 @@ namespace app {
 struct TomlEntry {
   std::string key;
   std::optional<std::string> value;  // the string (UTF-8); none: a value of another type
+  std::optional<bool> boolean;       // the value when it is true or false
   int line = 0, column = 0;          // of the key; 1-based, columns in bytes
 };
 

@@ -80,7 +80,9 @@ function groupUsage(pgid) {
   return { ticks, pss };
 }
 
-async function measure(url, ready) {
+// `then`: what the visitor does once the first frame is there (keys to press, and what the screen
+// shows after them); `moving`: the screen keeps moving, so the idle window starts at once.
+async function measure(url, ready, then = null) {
   const browser = await Browser.launch();
   try {
     const page = await browser.newPage();
@@ -96,7 +98,12 @@ async function measure(url, ready) {
     // Let the intros' last fades settle (our page: until it has not woken for a second), then
     // the idle share over the window.
     await new Promise((r) => setTimeout(r, 4000));
-    if (await page.evaluate("!!window.quorvelinPage")) {
+    if (then) {
+      for (const key of then.keys) await page.press(key);
+      await page.waitFor(`quorvelinText().includes(${JSON.stringify(then.shows)})`, then.shows, 30000);
+      // A form field blinks its cursor for ever: two seconds for the field's own drawing to end.
+      if (!then.moving) await new Promise((r) => setTimeout(r, 2000));
+    } else if (await page.evaluate("!!window.quorvelinPage")) {
       for (let last = -1, now; (now = await page.evaluate("quorvelinPage.sleeps")) !== last;) {
         last = now;
         await new Promise((r) => setTimeout(r, 1000));
@@ -124,9 +131,13 @@ async function main() {
   const modules = process.argv[3] && path.resolve(process.argv[3]);
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-bench-"));
   fs.writeFileSync(path.join(work, "static.html"), kStaticPage);
+  const ourReady = "quorvelinText().includes('Which Position') && quorvelinPage.firstFrameAt";
   const pages = [
-    ["Quorvelin page, main menu", "ours", "?sound=no",
-     "quorvelinText().includes('Which Position') && quorvelinPage.firstFrameAt"],
+    ["Quorvelin page, main menu", "ours", "?sound=no", ourReady],
+    ["Quorvelin page, in a form field (cursor blinking)", "ours", "?sound=no", ourReady,
+     { keys: ["1", "N"], shows: "Handle" }],
+    ["Quorvelin page, during the credits", "ours", "?sound=no", ourReady,
+     { keys: ["Escape"], shows: "Code:", moving: true }],
     ["static 720x400 canvas", "static", "static.html", "window.benchFirstFrame"],
   ];
   const servers = { ours: await serve({ root: site, compress: true }),
@@ -141,10 +152,11 @@ async function main() {
   }
   const rows = [];
   try {
-    for (const [name, server, query, ready] of pages) {
+    for (const [name, server, query, ready, then] of pages) {
       const results = [];
       for (let i = 0; i < runs; i++) {
-        results.push(await measure(`http://127.0.0.1:${servers[server].address().port}/${query}`, ready));
+        results.push(await measure(`http://127.0.0.1:${servers[server].address().port}/${query}`,
+                                   ready, then));
       }
       rows.push({ name, transferredKB: results.map((r) => r.transferred / 1000),
                   firstFrameMs: results.map((r) => r.firstFrame),
@@ -156,8 +168,9 @@ async function main() {
     fs.rmSync(work, { recursive: true, force: true });
   }
   console.log(`| Page (medians of ${runs}, idle over ${idleSeconds} s) | gzip transfer | first frame | ` +
-              "idle CPU, whole browser | PSS, whole browser |");
-  console.log("| --- | --- | --- | --- | --- |");
+              "idle CPU, whole browser | PSS, whole browser | PSS over the static page |");
+  console.log("| --- | --- | --- | --- | --- | --- |");
+  const staticPss = median(rows.find((r) => r.name.startsWith("static")).pssMiB);
   // Each cell: the median, then the lowest and highest run.
   const cell = (values, digits, unit) => {
     const f = (v) => v.toFixed(digits);
@@ -165,7 +178,8 @@ async function main() {
   };
   for (const r of rows) {
     console.log(`| ${r.name} | ${cell(r.transferredKB, 1, "KB")} | ${cell(r.firstFrameMs, 0, "ms")} | ` +
-                `${cell(r.cpuPercent, 2, "%")} | ${cell(r.pssMiB, 0, "MiB")} |`);
+                `${cell(r.cpuPercent, 2, "%")} | ${cell(r.pssMiB, 0, "MiB")} | ` +
+                `${(median(r.pssMiB) - staticPss).toFixed(0)} MiB |`);
   }
 }
 

@@ -17,4 +17,17 @@ void WebFiles::Offer() {
                          bytes->size());
 }
 
+std::optional<std::string> WebFiles::HandOver(std::string_view name) {
+  const std::string file(name);
+  const std::optional<std::string> bytes = drive_.Read(file);
+  if (!bytes) return std::nullopt;
+  // The page checks the board's name for a DOS 8.3 name before it writes it here.
+  char saved[16] = {};
+  if (!quorvelin_submit(file.c_str(), reinterpret_cast<const uint8_t*>(bytes->data()),
+                        bytes->size(), saved, sizeof saved)) {
+    return std::nullopt;
+  }
+  return saved[0] != 0 ? std::string(saved) : file;
+}
+
 }  // namespace host::web

@@ -19,6 +19,9 @@ class WebFiles {
   void Renamed(std::string_view name) { renamed_ = std::string(name); }
   // With the program idle: hands the file renamed into place since the last call to the page.
   void Offer();
+  // Sends the written file to the site's submit_url, the program waiting for the answer (the
+  // settings' HandOver): the name the board saved it as, or nullopt when it did not take it.
+  std::optional<std::string> HandOver(std::string_view name);
 
  private:
   const pc::MemoryVolume& drive_;

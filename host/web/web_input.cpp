@@ -1,5 +1,6 @@
 #include "host/web/web_input.h"
 
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -107,33 +108,120 @@ std::optional<char32_t> SingleCodePoint(std::string_view utf8) {
   return cp;
 }
 
-}  // namespace
-
-bool WebInput::Push(uint8_t ascii, uint8_t scan) {
-  // A full buffer drops the key, as the BIOS does; the program is woken all the same.
-  machine_.Keys().Push(pc::BiosKey{ascii, scan});
-  return true;
+bool IsAsciiLetterOrDigit(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool WebInput::KeyDown(const KeyEvent& event) {
+// The browser's and the system's own keys, which the page never takes: reload (F5, Ctrl-R),
+// full screen (F11), the developer tools (F12, Ctrl-Shift-I/J), zoom (Ctrl-+/-/0), the address
+// bar, find, print, tabs and windows (Ctrl-L/F/P/T/W/N), paste (Ctrl-V, Shift-Ins: the page
+// types the paste event's text), history (Alt-Left/Right), closing (Alt-F4), every Cmd or
+// Windows-key combination, and Tab, which moves the focus between the canvas and the page's
+// buttons (no screen of the program reads it).
+bool BrowserKeeps(const KeyEvent& e) {
+  if (e.meta) return true;
+  const std::string_view c = e.code;
+  if (c == "Tab" || c == "F5" || c == "F11" || c == "F12") return true;
+  if (e.ctrl && !e.alt) {
+    // The letter as the layout has it (Ctrl-R is reload where the layout puts R), else the key's.
+    char letter = 0;
+    if (e.key.size() == 1 && std::isalpha(static_cast<unsigned char>(e.key[0]))) {
+      letter = static_cast<char>(std::tolower(static_cast<unsigned char>(e.key[0])));
+    } else if (c.size() == 4 && c.starts_with("Key")) {
+      letter = static_cast<char>(std::tolower(static_cast<unsigned char>(c[3])));
+    }
+    if (letter != 0 && std::string_view("rlfptwnv").find(letter) != std::string_view::npos) {
+      return true;
+    }
+    if (e.shift && (letter == 'i' || letter == 'j')) return true;
+    if (c == "Equal" || c == "Minus" || c == "Digit0" || c == "NumpadAdd" ||
+        c == "NumpadSubtract" || c == "Numpad0") {
+      return true;
+    }
+  }
+  if (e.shift && !e.ctrl && !e.alt && c == "Insert") return true;
+  if (e.alt && !e.ctrl && (c == "ArrowLeft" || c == "ArrowRight" || c == "F4")) return true;
+  return false;
+}
+
+KeyDecision TypedCharacter(char32_t c) {
+  if (c >= 0x20 && c <= 0x7E) {
+    if (const auto bios = pc::KeyForTypedCharacter(c)) return {KeyUse::Character, *bios};
+  }
+  if (c >= 0x80) return {KeyUse::LeftOut, {}};
+  return {};
+}
+
+}  // namespace
+
+KeyDecision DecideKey(const KeyEvent& event) {
+  // A dead key only prepares the next character, which arrives with its own event.
+  if (event.key == "Dead" || BrowserKeeps(event)) return {};
+  const auto info = Lookup(event.code);
+  const auto text = SingleCodePoint(event.key);
+  if (text && !event.ctrl && !event.alt && (!info || info->types)) {
+    // A character: what the layout typed, whichever physical key gave it (a keypad digit with
+    // Num Lock off names its cursor key instead and is handled below).
+    return TypedCharacter(*text);
+  }
+  if (text && event.alt && *text != ' ' && !IsAsciiLetterOrDigit(*text)) {
+    // AltGr (Ctrl+Alt on Windows) or Option on a Mac gave a character of its own ('@', '[' ...);
+    // Alt with a letter or digit stays the program's Alt-key.
+    return TypedCharacter(*text);
+  }
+  if (!info) return {};
   pc::Modifiers mods;
   mods.shift = event.shift;
   mods.ctrl = event.ctrl;
   mods.alt = event.alt;
-  // A dead key only prepares the next character, which arrives with its own event.
-  if (event.key == "Dead") return false;
-  const auto info = Lookup(event.code);
-  const auto text = SingleCodePoint(event.key);
-  if (!mods.ctrl && !mods.alt && text && (!info || info->types)) {
-    // A character: what the layout typed, whichever physical key gave it (a keypad digit with
-    // Num Lock off names its cursor key instead and is handled below). Only ASCII types a key:
-    // anything else would arrive as an extended key's code, so the browser keeps it.
-    const auto bios = pc::KeyForTypedCharacter(*text);
-    return bios && Push(bios->ascii, bios->scan);
-  }
-  if (!info) return false;
   const auto bios = pc::TranslateKey(info->key, mods);
-  return bios && Push(bios->ascii, bios->scan);
+  if (!bios) return {};
+  return {KeyUse::Key, *bios};
+}
+
+TypedText KeysForText(std::string_view utf8) {
+  TypedText out;
+  const auto enter = pc::TranslateKey(PcKey::Enter);
+  for (size_t at = 0; at < utf8.size();) {
+    const auto c = pc::DecodeUtf8(utf8, at);
+    if (!c) continue;
+    if (*c == '\r' || *c == '\n') {
+      // CR LF is one line end.
+      if (*c == '\r' && at < utf8.size() && utf8[at] == '\n') ++at;
+      out.keys.push_back(*enter);
+      continue;
+    }
+    const KeyDecision typed = TypedCharacter(*c);
+    if (typed.use == KeyUse::Character) out.keys.push_back(typed.bios);
+    if (typed.use == KeyUse::LeftOut) out.leftOut++;
+  }
+  return out;
+}
+
+KeyUse WebInput::KeyDown(const KeyEvent& event) {
+  const KeyDecision decision = DecideKey(event);
+  if (decision.use == KeyUse::Key || decision.use == KeyUse::Character) {
+    if (queued_.empty()) {
+      // A full buffer drops the key, as the BIOS does; the program is woken all the same.
+      machine_.Keys().Push(decision.bios);
+    } else {
+      queued_.push_back(decision.bios);
+    }
+  }
+  return decision.use;
+}
+
+int WebInput::Type(std::string_view utf8) {
+  TypedText text = KeysForText(utf8);
+  queued_.insert(queued_.end(), text.keys.begin(), text.keys.end());
+  return text.leftOut;
+}
+
+bool WebInput::Feed() {
+  if (queued_.empty() || !machine_.Keys().Empty()) return false;
+  machine_.Keys().Push(queued_.front());
+  queued_.pop_front();
+  return true;
 }
 
 bool WebInput::Motion(double dx, double dy, double shownWidth, double shownHeight) {

@@ -7,9 +7,11 @@ mergeInto(LibraryManager.library, {
       Module['page']['sleep'](ms, wakeUp);
     });
   },
-  quorvelin_present: function (rgba, width, height, text) {
-    Module['page']['present'](HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
-                        UTF8ToString(text));
+  quorvelin_present: function (frame, canvas, layout, text) {
+    var l = HEAP32.slice(layout >> 2, (layout >> 2) + 15);
+    Module['page']['present'](HEAPU8.subarray(frame, frame + l[0] * l[1] * 4),
+                              HEAPU8.subarray(canvas, canvas + l[6] * l[7] * 4), l,
+                              text ? UTF8ToString(text) : null);
   },
   quorvelin_file_written: function (name, bytes, length) {
     Module['page']['fileWritten'](UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));
@@ -18,11 +20,23 @@ mergeInto(LibraryManager.library, {
     Module['page']['fileUnsaved'](UTF8ToString(name), HEAPU8.slice(bytes, bytes + length),
                                   UTF8ToString(report));
   },
+  quorvelin_submit: function (name, bytes, length, saved, size) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module['page']['submit'](UTF8ToString(name), HEAPU8.slice(bytes, bytes + length))
+        .then(function (answer) {
+          stringToUTF8(answer === null ? '' : answer, saved, size);
+          wakeUp(answer === null ? 0 : 1);
+        });
+    });
+  },
   quorvelin_set_submit_url: function (url) {
     Module['page']['setSubmitUrl'](UTF8ToString(url));
   },
   quorvelin_message: function (message) {
     Module['page']['message'](UTF8ToString(message));
+  },
+  quorvelin_note: function (note) {
+    Module['page']['note'](UTF8ToString(note));
   },
   quorvelin_attach: function (host) {
     Module['page']['attach'](host);

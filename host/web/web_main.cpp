@@ -21,6 +21,7 @@
 #include "host/web/web_screen.h"
 #include "host/web/web_settings.h"
 #include "host/window/window_layout.h"
+#include "pc/keyboard_map.h"
 
 namespace {
 
@@ -64,11 +65,39 @@ struct WebHost {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int quorvelin_key(WebHost* host, const char* code, const char* key, int shift,
-                                       int ctrl, int alt) {
-  const bool taken = host->input.KeyDown({code, key, shift != 0, ctrl != 0, alt != 0});
-  if (taken) host->port.InputDelivered();
-  return taken;
+// A keydown, decided at once (host/web/web_input.h): 0 the browser keeps it, 1 a key and 2 a
+// character for the program, 3 a character left out. Called directly, never through ccall: while
+// the program waits its answer would be a Promise. `modifiers`: 1 Shift, 2 Ctrl, 4 Alt, 8 Meta.
+EMSCRIPTEN_KEEPALIVE int quorvelin_key(WebHost* host, const char* code, const char* key,
+                                       int modifiers) {
+  const host::web::KeyUse use =
+      host->input.KeyDown({code, key, (modifiers & 1) != 0, (modifiers & 2) != 0,
+                           (modifiers & 4) != 0, (modifiers & 8) != 0});
+  if (use == host::web::KeyUse::Key || use == host::web::KeyUse::Character) {
+    host->port.InputDelivered();
+  }
+  return static_cast<int>(use);
+}
+
+// Text to type (a paste, a drop, the on-screen keyboard), queued; returns how many characters
+// were left out. The page then feeds the queue (quorvelin_feed).
+EMSCRIPTEN_KEEPALIVE int quorvelin_type(WebHost* host, const char* utf8) {
+  return host->input.Type(utf8);
+}
+
+// A key of the page's key bar by its name ("Esc", "F10", "Ctrl-S", "1"), queued behind any text.
+EMSCRIPTEN_KEEPALIVE int quorvelin_key_bar(WebHost* host, const char* name) {
+  const auto key = pc::KeyByName(name);
+  if (key) host->input.Queue(*key);
+  return key ? 1 : 0;
+}
+
+// The next queued keystroke into the keyboard buffer once the program has read the one before:
+// 1 when one went (the program is then woken).
+EMSCRIPTEN_KEEPALIVE int quorvelin_feed(WebHost* host) {
+  if (!host->input.Feed()) return 0;
+  host->port.InputDelivered();
+  return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE int quorvelin_mouse_motion(WebHost* host, double dx, double dy,
@@ -110,6 +139,21 @@ EMSCRIPTEN_KEEPALIVE const float* quorvelin_audio_render(WebHost* host, int coun
   return host->audio.Render(static_cast<size_t>(count > 0 ? count : 0));
 }
 
+// What the live region reads of the screen since the last call (host/web/screen_reading.h):
+// the page asks once the screen has been still for a moment. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quorvelin_reading(WebHost* host) {
+  return host->screen.Reading().c_str();
+}
+
+// Where the canvas goes in a box of the page, in device pixels: x, y, width, height into `out`.
+// The frame is scaled to that size from now on and handed over again, whole.
+EMSCRIPTEN_KEEPALIVE void quorvelin_canvas_layout(WebHost* host, int boxWidth, int boxHeight,
+                                                  int aspect43, int* out) {
+  const auto l = host->screen.LayOut(boxWidth, boxHeight, aspect43 != 0);
+  const int values[] = {l.x, l.y, l.width, l.height};
+  std::copy(std::begin(values), std::end(values), out);
+}
+
 // The window front end's layout for a frame in a box of the page: x, y, width, height,
 // prescaleX, prescaleY, linear into `out`.
 EMSCRIPTEN_KEEPALIVE void quorvelin_layout(int boxWidth, int boxHeight, int frameWidth,
@@ -134,9 +178,17 @@ int main(int argc, char** argv) {
     return app::kSettingsErrorExitCode;
   }
   quorvelin_set_submit_url(settings.submitUrl.c_str());
+  std::string notes;
+  for (const std::string& note : settings.notes) notes += (notes.empty() ? "" : "; ") + note;
+  if (!notes.empty()) quorvelin_note(("quorvelin: " + notes).c_str());
 
   // On the heap: the machine's memory is larger than the page's stack.
   auto host = std::make_unique<WebHost>(settings.board);
+  if (!settings.submitUrl.empty()) {
+    host->settings.HandOver = [files = &host->files](std::string_view name) {
+      return files->HandOver(name);
+    };
+  }
   quorvelin_attach(host.get());
   // The program catches its run-time errors and stops itself; nothing on the page throws.
   const app::RunResult result = app::RunQuorvelin(host->machine, host->settings);

@@ -9,19 +9,31 @@ extern "C" {
 // Hands control to the browser for `ms` milliseconds (negative: until input), or until the page
 // delivers input. The program's stack is suspended meanwhile (Asyncify).
 void quorvelin_wait(double ms);
-// Draws a frame: `width` x `height` pixels of 4 bytes R, G, B, A, rows top to bottom, and the
-// screen's characters as 25 lines of text for the page's text view.
-void quorvelin_present(const uint8_t* rgba, int width, int height, const char* text);
+// Draws what changed of a frame. `frame`: the frame's pixels, 4 bytes R, G, B, A, rows top to
+// bottom; `canvas`: the same scaled to the canvas's device pixels (WebScreen::LayOut).
+// `layout`: the frame's width and height, its changed area (x, y, width, height), the canvas's
+// width and height (0 before the page gave them), its changed area, the cursor's column and
+// row (-1: hidden), and 1 when characters or their colours changed (0: only the blink). `text`: the
+// screen's characters as 25 lines, or null when they are as before.
+void quorvelin_present(const uint8_t* frame, const uint8_t* canvas, const int32_t* layout,
+                       const char* text);
 // The program wrote its application file: the DOS name (ASCII) and the file's exact bytes.
 void quorvelin_file_written(const char* name, const uint8_t* bytes, size_t length);
 // The program could not write its application file (`report`: the run-time error): its DOS name
 // and the bytes it would have had, for the visitor to keep.
 void quorvelin_file_unsaved(const char* name, const uint8_t* bytes, size_t length,
                             const char* report);
+// Sends the application file to the site's submit_url; the program waits for the answer
+// (Asyncify). 1 when the board took it, with the name it saved it as in `saved` (a DOS name, at
+// most `size` - 1 bytes; empty: the board did not say); 0 when it did not.
+int quorvelin_submit(const char* name, const uint8_t* bytes, size_t length, char* saved,
+                     size_t size);
 // The URL the site's settings name for sending the application file to; empty: none.
 void quorvelin_set_submit_url(const char* url);
 // A message the program prints for the user (a bad setting, a run-time error report).
 void quorvelin_message(const char* message);
+// A note for the visitor while the program runs (an address parameter left alone).
+void quorvelin_note(const char* note);
 // The host object the page passes back to every quorvelin_* export.
 void quorvelin_attach(void* host);
 // Web Audio: whether the browser has it; start unsigned 8-bit mono output at `rate` Hz (the page

@@ -1,40 +1,155 @@
-// The web front end's one use of the picture code (renderer and font).
+// The web front end's one use of the picture code (renderer, font and the window's scaler).
 #include "host/web/web_screen.h"
+
+#include <algorithm>
 
 #include "host/headless/headless_host.h"
 #include "host/picture/font.h"
 #include "host/picture/text_renderer.h"
 #include "host/web/picture_bytes.h"
+#include "host/web/screen_reading.h"
 #include "host/web/web_page.h"
+#include "host/window/frame_scaler.h"
 
 namespace host::web {
 
 // The console-data 8x16 font as PSF bytes, embedded at build time (vga_font_data.cpp).
 extern const std::span<const uint8_t> kVgaFontPsf;
 
+namespace {
+
+using host::window::Area;
+
+// Whether the screen's text differs: the page's text view is then handed over again.
+bool CharactersDiffer(const pc::Picture& a, const pc::Picture& b) {
+  for (size_t i = 0; i < a.cells.size(); ++i) {
+    if (a.cells[i].character != b.cells[i].character) return true;
+  }
+  return false;
+}
+
+// Whether a cell's colours changed (a highlight moved): the live region may have to read it.
+bool AttributesDiffer(const pc::Picture& a, const pc::Picture& b) {
+  for (size_t i = 0; i < a.cells.size(); ++i) {
+    if (a.cells[i].attribute != b.cells[i].attribute) return true;
+  }
+  return false;
+}
+
+// The renderer's 0xAARRGGBB into the canvas's byte order in `area` of a buffer of `pitch` pixels
+// a row. WebAssembly is little-endian, so R, G, B, A in memory is A<<24|B<<16|G<<8|R: red and
+// blue swapped, alpha opaque.
+void ToCanvasOrder(const uint32_t* from, uint32_t* to, int pitch, const Area& area) {
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      const size_t at = row + static_cast<size_t>(x);
+      const uint32_t pixel = from[at];
+      to[at] =
+          0xFF000000u | (pixel & 0x0000FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+    }
+  }
+}
+
+}  // namespace
+
 struct WebScreen::Renderer {
   host::picture::VgaFont font = host::picture::VgaFont::FromPsf(kVgaFontPsf);
   host::picture::VgaTextRenderer renderer{font};
-  host::picture::Image image;  // the frame presented last, in the canvas's byte order
+  host::picture::Image image;     // the frame presented last, as the renderer draws it
+  host::picture::Image previous;  // the one before, to find what changed
+  std::vector<uint32_t> frame;    // the frame in the canvas's byte order
+  host::window::FrameScaler scaler;
+  host::window::WindowLayout layout;  // the canvas's, in device pixels; width 0: not laid out
+  int layoutFrameWidth = 0, layoutFrameHeight = 0;  // the frame size the scaler is set for
+  std::vector<uint32_t> scaled;                     // the canvas as the renderer draws it
+  std::vector<uint32_t> canvas;                     // the canvas in its byte order
+  std::string text;                                 // the screen's characters as the page has them
 };
 
 WebScreen::WebScreen() : renderer_(std::make_unique<Renderer>()) {}
 WebScreen::~WebScreen() = default;
 
-void WebScreen::Present(const pc::Picture& picture) {
+void WebScreen::Present(const pc::Picture& picture) { Hand(picture, !presented_); }
+
+host::window::WindowLayout WebScreen::LayOut(int width, int height, bool aspect43) {
+  Renderer& r = *renderer_;
+  const int frameWidth = r.image.width > 0 ? r.image.width : 720;
+  const int frameHeight = r.image.height > 0 ? r.image.height : 400;
+  r.layout = host::window::ComputeLayout(width, height, frameWidth, frameHeight, aspect43, false);
+  // Nearest pixel throughout: the sub-pixel remainder across each dot is not blended.
+  r.layout.linear = false;
+  r.layoutFrameWidth = 0;
+  if (presented_) Hand(last_, true);
+  return r.layout;
+}
+
+void WebScreen::Hand(const pc::Picture& picture, bool whole) {
+  Renderer& r = *renderer_;
+  const bool cellsChanged = whole || CharactersDiffer(picture, last_);
+  const bool coloursChanged = cellsChanged || AttributesDiffer(picture, last_);
   last_ = picture;
   presented_ = true;
-  auto& image = renderer_->image;
-  renderer_->renderer.Render(picture, image);
-  // Turned into the canvas's byte order where it lies (the renderer writes every pixel of the
-  // next frame anew). A word per pixel: WebAssembly is little-endian, so R, G, B, A in memory is
-  // A<<24|B<<16|G<<8|R, the renderer's 0xAARRGGBB with red and blue swapped and alpha opaque.
-  for (uint32_t& pixel : image.pixels) {
-    pixel = 0xFF000000u | (pixel & 0x0000FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+  std::swap(r.image, r.previous);
+  r.renderer.Render(picture, r.image);
+  const int width = r.image.width, height = r.image.height;
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (r.frame.size() != pixels) {
+    r.frame.assign(pixels, 0);
+    whole = true;
   }
-  const std::string text = host::headless::DumpText(picture);
-  quorvelin_present(reinterpret_cast<const uint8_t*>(image.pixels.data()), image.width,
-                    image.height, text.c_str());
+  const Area changed =
+      whole ? Area{0, 0, width, height} : host::window::ChangedArea(r.previous, r.image);
+  ToCanvasOrder(r.image.pixels.data(), r.frame.data(), width, changed);
+
+  Area canvasArea;
+  const auto& layout = r.layout;
+  if (layout.width > 0) {
+    const size_t canvasPixels =
+        static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height);
+    Area wanted = changed;
+    if (r.layoutFrameWidth != width || r.layoutFrameHeight != height ||
+        r.scaled.size() != canvasPixels) {
+      r.scaler.Configure(layout, width, height);
+      r.layoutFrameWidth = width;
+      r.layoutFrameHeight = height;
+      r.scaled.assign(canvasPixels, 0);
+      r.canvas.assign(canvasPixels, 0);
+      wanted = {0, 0, width, height};
+    }
+    canvasArea = r.scaler.Affected(wanted);
+    r.scaler.Scale(r.image, canvasArea, r.scaled.data(), layout.width);
+    ToCanvasOrder(r.scaled.data(), r.canvas.data(), layout.width, canvasArea);
+  }
+
+  const char* text = nullptr;
+  if (cellsChanged) {
+    r.text = host::headless::DumpText(picture);
+    text = r.text.c_str();
+  }
+  const int32_t info[] = {width,
+                          height,
+                          changed.x,
+                          changed.y,
+                          changed.width,
+                          changed.height,
+                          layout.width,
+                          layout.height,
+                          canvasArea.x,
+                          canvasArea.y,
+                          canvasArea.width,
+                          canvasArea.height,
+                          picture.cursor.visible ? picture.cursor.column : -1,
+                          picture.cursor.visible ? picture.cursor.row : -1,
+                          coloursChanged ? 1 : 0};
+  quorvelin_present(reinterpret_cast<const uint8_t*>(r.frame.data()),
+                    reinterpret_cast<const uint8_t*>(r.canvas.data()), info, text);
+}
+
+const std::string& WebScreen::Reading() {
+  reading_ = ScreenReading(last_, read_);
+  read_ = last_;
+  return reading_;
 }
 
 const std::vector<uint8_t>& WebScreen::PictureBytes() {

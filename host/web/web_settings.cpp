@@ -9,6 +9,8 @@ namespace host::web {
 namespace {
 
 constexpr const char* kSubmitKey = "submit_url";
+constexpr const char* kUrlSettingsKey = "url_settings";
+constexpr const char* kParameterList = "board-name, board-number, guest-password and sound";
 
 // A URL the page may send the file to: the site's own path, or an http(s) address.
 bool AcceptableSubmitUrl(std::string_view url) {
@@ -24,6 +26,7 @@ std::optional<std::string> ResolvePageSettings(const std::optional<std::string>&
                                                const std::vector<std::string>& parameters,
                                                const std::string& directory, PageSettings& out) {
   PageSettings page;
+  bool urlSettings = true;  // the address may set the board's settings
   app::SettingsSources sources;
   sources.getEnv = [](const char*) -> std::optional<std::string> { return std::nullopt; };
   sources.currentDirectory = directory;
@@ -34,16 +37,22 @@ std::optional<std::string> ResolvePageSettings(const std::optional<std::string>&
     app::TomlDocument document = app::ReadToml(*configFile);
     if (document.error) return app::ErrorText(where, *document.error);
     auto& entries = document.entries;
-    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
-      if (entry->key != kSubmitKey) continue;
-      if (!entry->value) return where + ": " + kSubmitKey + " must be a string in double quotes";
-      if (!AcceptableSubmitUrl(*entry->value)) {
-        return std::string(kSubmitKey) + " \"" + *entry->value + "\" from " + where +
-               " must be a path on the site or an http:// or https:// address";
+    for (auto entry = entries.begin(); entry != entries.end();) {
+      if (entry->key == kSubmitKey) {
+        if (!entry->value) return where + ": " + kSubmitKey + " must be a string in double quotes";
+        if (!AcceptableSubmitUrl(*entry->value)) {
+          return std::string(kSubmitKey) + " \"" + *entry->value + "\" from " + where +
+                 " must be a path on the site or an http:// or https:// address";
+        }
+        page.submitUrl = *entry->value;
+      } else if (entry->key == kUrlSettingsKey) {
+        if (!entry->boolean) return where + ": " + kUrlSettingsKey + " must be true or false";
+        urlSettings = *entry->boolean;
+      } else {
+        ++entry;
+        continue;
       }
-      page.submitUrl = *entry->value;
-      entries.erase(entry);
-      break;
+      entry = entries.erase(entry);
     }
     sources.config = app::SettingsSources::ConfigFile{where, std::move(entries)};
   } else {
@@ -56,7 +65,11 @@ std::optional<std::string> ResolvePageSettings(const std::optional<std::string>&
     const size_t equals = parameter.find('=');
     const std::string name = parameter.substr(0, equals);
     const std::string value = equals == std::string::npos ? "" : parameter.substr(equals + 1);
-    if (name == "board-name") {
+    const bool board = name == "board-name" || name == "board-number" || name == "guest-password";
+    if (board && !urlSettings) {
+      page.notes.push_back("the page address's " + name + " was left alone: the site's " +
+                           "quorvelin.toml has url_settings = false");
+    } else if (name == "board-name") {
       options.boardName = value;
     } else if (name == "board-number") {
       options.boardNumber = value;
@@ -68,6 +81,9 @@ std::optional<std::string> ResolvePageSettings(const std::optional<std::string>&
       }
       options.sound = value == "yes";
       options.noSound = value == "no";
+    } else {
+      page.notes.push_back("unknown parameter '" + name + "' in the page address, left alone " +
+                           "(the parameters are " + kParameterList + ")");
     }
   }
 

@@ -178,6 +178,34 @@ TEST(ClosingBox, ShowsTheSettingsAndThePromptOverTheBoxBorder) {
   EXPECT_NE(file->find("/   Password Is \"HARBOURED\"\r\n"), std::string::npos);
 }
 
+TEST(ClosingBox, AFileTheHostHandedOverIsNamedAsTheBoardSavedIt) {
+  // The board took it under another name; the board refused it: the usual box.
+  for (const std::optional<std::string>& saved :
+       {std::optional<std::string>("QQ-COUR.AP1"), std::optional<std::string>()}) {
+    Harness h;
+    std::vector<std::string> handed;
+    h.settings.HandOver = [&](std::string_view name) {
+      // Called once the file is complete on the drive, before the box is drawn.
+      EXPECT_TRUE(h.File(std::string(name)).has_value());
+      handed.emplace_back(name);
+      return saved;
+    };
+    const Outcome out = h.Run(Script("2<F10>qq<Enter><Dump>x"));
+    ASSERT_EQ(out.screens.size(), 1u);
+    EXPECT_EQ(handed, std::vector<std::string>{"QQ-COUR.APP"});
+    const Screen& box = out.screens[0];
+    if (saved) {
+      EXPECT_EQ(box.Text(14, 19, 64), Pad(Cp437(" ┌ The Board Has Received Your Application"), 46));
+      EXPECT_EQ(box.Text(15, 19, 64), Pad(Cp437(" ├ Saved As QQ-COUR.AP1"), 46));
+      EXPECT_EQ(box.Text(16, 19, 64), Pad(Cp437(" └ No Upload Needed, Good Luck!"), 46));
+    } else {
+      EXPECT_EQ(box.Text(14, 19, 45), Cp437(" ┌ Call LUMETRA At [555]-01"));
+    }
+    // Not a door: the prompt still leaves to DOS.
+    EXPECT_EQ(box.Text(9, 15, 67), " Hit ESC For Main Menu, Any Other Key To Exit To DOS ");
+  }
+}
+
 TEST(ClosingBox, KeysTypedWhileSavingAreDiscarded) {
   Harness h;
   // Esc and F1 arrive while the file is being written; neither may answer the closing prompt,

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/application_file.h"
 #include "pc/dos.h"
@@ -59,6 +60,22 @@ TEST(SessionPolicy, EachSessionsAnswers) {
     EXPECT_EQ(session->ClosingPrompt(), c.prompt);
     EXPECT_EQ(session->ClosingPrompt().size(), 53u) << "the prompt's cells under the box";
   }
+}
+
+TEST(SessionPolicy, AtThePcTheBoardHasTheFileOnlyWhenTheHostHandedItOver) {
+  std::vector<std::string> handedOver;
+  app::Settings settings;
+  std::optional<std::string> boardSays;
+  settings.HandOver = [&](std::string_view name) {
+    handedOver.emplace_back(name);
+    return boardSays;
+  };
+  const auto session = app::MakeSessionPolicy(settings);
+  EXPECT_EQ(session->ReceivedAs("AB-CODE.APP"), std::nullopt) << "the board did not take it";
+  boardSays = "AB-CODE.APP";
+  EXPECT_EQ(session->ReceivedAs("AB-CODE.APP"), "AB-CODE.APP");
+  EXPECT_EQ(handedOver, (std::vector<std::string>{"AB-CODE.APP", "AB-CODE.APP"}));
+  EXPECT_EQ(session->ClosingPrompt(), " Hit ESC For Main Menu, Any Other Key To Exit To DOS ");
 }
 
 TEST(SessionPolicy, ADoorShowsTheNextFreeNameAndThePcTheFilesOwn) {

@@ -17,6 +17,18 @@ struct Entry {
   int line;
 };
 
+TEST(TomlReader, BooleansAreHandedBackAsSuchAndNothingElseIs) {
+  const app::TomlDocument document =
+      app::ReadToml("a = true\nb = false # off\nc = \"true\"\nd = 1\ne = [true]\n");
+  ASSERT_EQ(document.error, std::nullopt);
+  ASSERT_EQ(document.entries.size(), 5u);
+  const std::optional<bool> want[] = {true, false, std::nullopt, std::nullopt, std::nullopt};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(document.entries[i].boolean, want[i]) << document.entries[i].key;
+  }
+  EXPECT_EQ(document.entries[0].value, std::nullopt);
+}
+
 TEST(TomlReader, TakesTopLevelStringsInEveryFormTomlWritesThem) {
   struct Case {
     const char* text;

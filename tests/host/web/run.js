@@ -32,13 +32,57 @@ const kPpeCoder = {
   ],
 };
 
-async function open(context, query = "", overrides = new Map()) {
+// `device`: the page as a device shows it (Emulation.setDeviceMetricsOverride's parameters, and
+// touch: true for a touch screen), set before the page loads.
+async function open(context, query = "", overrides = new Map(), device = null) {
   context.overrides.clear();
   for (const [k, v] of overrides) context.overrides.set(k, v);
   const page = await context.browser.newPage();
   context.pages.push(page);
+  if (device) {
+    const { touch, ...metrics } = device;
+    await page.send("Emulation.setDeviceMetricsOverride", { mobile: false, ...metrics });
+    if (touch) await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  }
   await page.goto(context.url + query);
   return page;
+}
+
+// A tap at the middle of the element `selector`.
+async function tap(page, selector) {
+  const at = await page.evaluate(`(() => {
+    const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  })()`);
+  await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [at] });
+  await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+// The downloaded application file, fetched through the page's download link.
+async function download(context, page, name) {
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-downloads-"));
+  try {
+    await context.browser.send("Browser.setDownloadBehavior",
+                               { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
+    const done = new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error("the download did not finish")), 10000);
+      context.browser.listeners.push((m) => {
+        if (m.method === "Browser.downloadProgress" && m.params.state === "completed") {
+          clearTimeout(timer);
+          resolve();
+        }
+      });
+    });
+    await page.evaluate("document.getElementById('download').click()");
+    await done;
+    const file = path.join(downloads, name);
+    if (!fs.existsSync(file)) {
+      throw new Error("downloaded as " + fs.readdirSync(downloads).join(", ") + ", not " + name);
+    }
+    return fs.readFileSync(file);
+  } finally {
+    fs.rmSync(downloads, { recursive: true, force: true });
+  }
 }
 
 const screenHas = (page, text) =>
@@ -113,7 +157,7 @@ async function armShot(page, predicate) {
 }
 
 // The kept frame's picture drawn by tools/webshot (the window's renderer and screenshot writer),
-// against the page's frame (1:1) and its on-screen canvas (integer scaled).
+// against the page's frame (1:1) and its on-screen canvas (scaled by nearest pixel).
 async function expectShotMatchesWindow(context, page, what) {
   await page.waitFor("window.quorvelinShot !== null", what);
   const picture = Buffer.from(await page.evaluate("Array.from(quorvelinShot.picture)"));
@@ -136,17 +180,18 @@ async function expectShotMatchesWindow(context, page, what) {
       let n = 0;
       for (let y = 0; y < image.height; y++) {
         for (let x = 0; x < image.width; x++) {
-          const i = (y * image.width + x) * 4, e = (Math.floor(y / sy) * w + Math.floor(x / sx)) * 4;
+          // The page's scaler: the frame pixel under each canvas pixel's centre.
+          const i = (y * image.width + x) * 4;
+          const e = (Math.floor((y + 0.5) / sy) * w + Math.floor((x + 0.5) / sx)) * 4;
           if (image.data[i] !== expectedFrame[e] || image.data[i + 1] !== expectedFrame[e + 1] ||
               image.data[i + 2] !== expectedFrame[e + 2]) n++;
         }
       }
       return n;
     };
-    const scaled = screen.width % w === 0 && screen.height % h === 0;
     return {
       frame: frame.width === w && frame.height === h ? count(frame, 1, 1) : "a " + frame.width + "x" + frame.height + " frame",
-      screen: scaled ? count(screen, screen.width / w, screen.height / h) : "a " + screen.width + "x" + screen.height + " canvas",
+      screen: count(screen, screen.width / w, screen.height / h),
     };
   })()`);
   if (differ.frame !== 0 || differ.screen !== 0) {
@@ -234,30 +279,8 @@ const tests = {
     await typeApplication(page, kPpeCoder);
     const line = await page.evaluate("document.getElementById('line').textContent");
     if (!line.includes(kPpeCoder.file)) throw new Error("the line under the canvas says: " + line);
-    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-downloads-"));
-    try {
-      await context.browser.send("Browser.setDownloadBehavior",
-                                 { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
-      const done = new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error("the download did not finish")), 10000);
-        context.browser.listeners.push((m) => {
-          if (m.method === "Browser.downloadProgress" && m.params.state === "completed") {
-            clearTimeout(timer);
-            resolve();
-          }
-        });
-      });
-      await page.evaluate("document.getElementById('download').click()");
-      await done;
-      const file = path.join(downloads, kPpeCoder.file);
-      if (!fs.existsSync(file)) {
-        throw new Error("downloaded as " + fs.readdirSync(downloads).join(", ") + ", not " + kPpeCoder.file);
-      }
-      if (!fs.readFileSync(file).equals(golden(kPpeCoder.file))) {
-        throw new Error("the downloaded file differs from tests/app/golden/" + kPpeCoder.file);
-      }
-    } finally {
-      fs.rmSync(downloads, { recursive: true, force: true });
+    if (!(await download(context, page, kPpeCoder.file)).equals(golden(kPpeCoder.file))) {
+      throw new Error("the downloaded file differs from tests/app/golden/" + kPpeCoder.file);
     }
     // The closing box's key ends the program; the page keeps the file and says so.
     await typeKeys(page, "x");
@@ -284,16 +307,27 @@ const tests = {
     }
   },
 
-  async "the submit-url receives the same bytes, and a failed send keeps the download"(context) {
-    for (const [status, says] of [[200, "The board received"], [500, "did not take"]]) {
+  async "the submit-url receives the same bytes, and the closing box says what the board did"(context) {
+    // status, answer, what the line says, what the closing box says
+    const cases = [
+      [201, '{"saved":"QV-PPE.AP1"}', "saved as QV-PPE.AP1", "Saved As QV-PPE.AP1"],
+      [200, "thanks", "The board received your application file QV-PPE.APP", "Saved As QV-PPE.APP"],
+      // Not a DOS name: the box shows the name the page sent.
+      [201, '{"saved":"../../etc/x \\u001b[2J"}', "The board received your application file",
+       "Saved As QV-PPE.APP"],
+      [500, "full", "did not take", "Call LUMETRA At"],
+    ];
+    for (const [status, answer, says, box] of cases) {
       let received = null;
       context.onPost = (request, body) => {
         received = { type: request.headers["content-type"] || "", body, url: request.url };
-        return [status, status === 200 ? "thanks" : "full"];
+        return [status, answer];
       };
       const page = await open(context, "?sound=no",
                               new Map([["/quorvelin.toml", 'submit_url = "/board"\n']]));
       await typeApplication(page, kPpeCoder);
+      await screenHas(page, box);
+      if (status < 300) await screenHas(page, "The Board Has Received Your Application");
       await page.waitFor(`document.getElementById('line').textContent.includes(${JSON.stringify(says)})`,
                          "the line to say " + says);
       if (!received || received.url !== "/board") throw new Error("nothing was sent to /board");
@@ -342,6 +376,37 @@ const tests = {
     }
   },
 
+  async "url_settings = false keeps the site's board; a misspelt parameter is named"(context) {
+    const site = 'board_name = "Home Desk"\nurl_settings = false\n';
+    const page = await open(context, "?sound=no&board-name=Other%20Board&board-number=(555)-666-0000",
+                            new Map([["/quorvelin.toml", site]]));
+    await screenHas(page, "Which Position");
+    const line = await page.evaluate("document.getElementById('line').textContent");
+    if (!line.includes("board-name was left alone") || !line.includes("url_settings = false")) {
+      throw new Error("the line under the canvas says: " + line);
+    }
+    await typeApplication(page, kPpeCoder);
+    const text = Buffer.from(await page.evaluate("Array.from(quorvelinPage.file.bytes)")).toString("latin1");
+    if (/other board|666-0000/i.test(text) || !/home desk/i.test(text)) {
+      throw new Error("the file names another board than the site's");
+    }
+
+    const misspelt = await open(context, "?sound=no&board_name=Night%20Desk");
+    await screenHas(misspelt, "Which Position");
+    const said = await misspelt.evaluate("document.getElementById('line').textContent");
+    if (!said.includes("unknown parameter 'board_name' in the page address")) {
+      throw new Error("for ?board_name= the line under the canvas says: " + said);
+    }
+  },
+
+  async "a quorvelin.toml answered with the host's HTML page counts as no file"(context) {
+    const html = fs.readFileSync(path.join(context.site, "index.html"), "utf8");
+    const page = await open(context, "?sound=no", new Map([["/quorvelin.toml", html]]));
+    await screenHas(page, "Which Position");
+    const line = await page.evaluate("document.getElementById('line').textContent");
+    if (line !== "") throw new Error("the line under the canvas says: " + line);
+  },
+
   async "the address's settings reach the program"(context) {
     const page = await open(context, "?sound=no&board-name=Night%20Desk");
     await typeApplication(page, kPpeCoder);
@@ -349,6 +414,228 @@ const tests = {
     if (!text.includes("Night Desk") && !text.includes("NIGHT DESK")) {
       throw new Error("the file does not name the board from the address");
     }
+  },
+
+  async "the page decides at once which keys the browser keeps, while the program waits"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await page.waitFor("quorvelinPage.sleepingMs === -1", "the program waiting for a key");
+    // After the page's own handler: whether it kept the key from the browser, then kept from
+    // the browser here all the same (so a reload or a closed tab cannot end the test).
+    await page.evaluate(`window.keysSeen = [];
+      window.addEventListener("keydown", (e) => {
+        keysSeen.push(e.defaultPrevented ? "page" : "browser");
+        e.preventDefault();
+      }); 0`);
+    const alt = 1, ctrl = 2, meta = 4, shift = 8;
+    // code, key, modifiers, who has the key
+    const table = [
+      ["Tab", "Tab", 0, "browser"], ["Tab", "Tab", shift, "browser"],
+      ["F5", "F5", 0, "browser"], ["KeyR", "r", ctrl, "browser"], ["F11", "F11", 0, "browser"],
+      ["F12", "F12", 0, "browser"], ["KeyI", "I", ctrl | shift, "browser"],
+      ["Equal", "+", ctrl | shift, "browser"], ["Minus", "-", ctrl, "browser"],
+      ["Digit0", "0", ctrl, "browser"], ["KeyL", "l", ctrl, "browser"],
+      ["KeyF", "f", ctrl, "browser"], ["KeyP", "p", ctrl, "browser"], ["KeyT", "t", ctrl, "browser"],
+      ["KeyW", "w", ctrl, "browser"], ["KeyN", "n", ctrl, "browser"], ["KeyV", "v", ctrl, "browser"],
+      ["KeyV", "v", meta, "browser"], ["ArrowLeft", "ArrowLeft", alt, "browser"],
+      ["ArrowRight", "ArrowRight", alt, "browser"], ["AudioVolumeUp", "AudioVolumeUp", 0, "browser"],
+      ["AudioVolumeMute", "AudioVolumeMute", 0, "browser"],
+      ["MediaPlayPause", "MediaPlayPause", 0, "browser"], ["ShiftLeft", "Shift", shift, "browser"],
+      ["ControlLeft", "Control", ctrl, "browser"], ["AltLeft", "Alt", alt, "browser"],
+      ["MetaLeft", "Meta", meta, "browser"],
+      ["F10", "F10", 0, "page"], ["F1", "F1", 0, "page"], ["KeyS", "s", ctrl, "page"],
+      ["Escape", "Escape", 0, "page"], ["ArrowDown", "ArrowDown", 0, "page"],
+      ["Home", "Home", 0, "page"], ["PageUp", "PageUp", 0, "page"], ["Delete", "Delete", 0, "page"],
+      ["Backspace", "Backspace", 0, "page"], ["KeyX", "x", alt, "page"],
+      ["KeyZ", "z", 0, "page"], ["Digit9", "(", shift, "page"],
+    ];
+    const got = [];
+    for (const [code, key, modifiers] of table) {
+      // Keys that would change the menu's choice are sent while the program waits; they reach it
+      // only as BIOS keys, so the page's decision is all that is looked at here.
+      await page.waitFor("quorvelinPage.sleepingMs !== null", "the program inside its wait");
+      const before = await page.evaluate("keysSeen.length");
+      const text = key.length === 1 && !(modifiers & (ctrl | alt | meta)) ? key : undefined;
+      await page.keyEvent(text === undefined ? "rawKeyDown" : "keyDown", code, key, 0, text, modifiers);
+      await page.keyEvent("keyUp", code, key, 0, undefined, modifiers);
+      await page.waitFor(`keysSeen.length > ${before}`, "the keydown of " + code);
+      got.push(await page.evaluate(`keysSeen[${before}]`));
+    }
+    const wrong = table.filter((row, i) => got[i] !== row[3])
+                       .map((row, i) => `${row[0]} "${row[1]}" modifiers ${row[2]}: ${row[3]} expected`);
+    if (wrong.length) throw new Error("keys decided wrongly:\n" + wrong.join("\n"));
+  },
+
+  async "AltGr and Option characters reach a field, and a letter beyond ASCII is noted once"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "1");
+    await screenHas(page, "Handle");
+    const alt = 1, ctrl = 2;
+    const typeChord = async (code, key, modifiers) => {
+      await page.waitFor("!quorvelinPage.keysWaiting()", "the program to read its keys");
+      await page.keyEvent("keyDown", code, key, 0, key, modifiers);
+      await page.keyEvent("keyUp", code, key, 0, undefined, modifiers);
+    };
+    await typeKeys(page, "me");
+    await typeChord("KeyQ", "@", ctrl | alt);      // AltGr-Q on a German layout (Windows)
+    await typeChord("Digit5", "[", alt);           // Option-5 on a German Mac
+    await typeChord("Digit7", "{", alt | 8);       // Shift-Option-7 on a Nordic Mac
+    await typeChord("KeyE", "\u20AC", ctrl | alt); // AltGr-E: the euro sign, left out
+    await typeChord("Quote", "\u00E4", 0);         // a-umlaut, left out
+    await typeKeys(page, "x");
+    await screenHas(page, "me@[{x");
+    const line = await page.evaluate("document.getElementById('line').textContent");
+    if (!/left out/.test(line)) throw new Error("the line under the canvas says: " + line);
+  },
+
+  async "fifteen pasted lines fill a form, typed as the program reads them"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "5");
+    await screenHas(page, "QUORVELIN PPE CODER SIGN-UP");
+    // The form's answers as a visitor copies them from a text file: CR LF line ends.
+    const lines = kPpeCoder.steps[1][0].replace(/<Enter>/g, "\n");
+    if (lines.split("\n").length < 15) throw new Error("the pasted text has too few lines");
+    await page.evaluate(`(() => {
+      const data = new DataTransfer();
+      data.setData("text/plain", ${JSON.stringify(lines.replace(/\n/g, "\r\n"))});
+      document.getElementById("screen").dispatchEvent(
+          new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      return 0;
+    })()`);
+    await screenHas(page, kLongAnswer);
+    for (const [keys, shows] of kPpeCoder.steps.slice(2)) {
+      await typeKeys(page, keys);
+      if (shows) await screenHas(page, shows);
+    }
+    await page.waitFor("quorvelinPage.file && quorvelinPage.file.name", "the application file");
+    const bytes = Buffer.from(await page.evaluate("Array.from(quorvelinPage.file.bytes)"));
+    if (!bytes.equals(golden(kPpeCoder.file))) {
+      throw new Error("the pasted application differs from tests/app/golden/" + kPpeCoder.file);
+    }
+  },
+
+  async "pointer moves before a click change nothing"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "1");
+    await screenHas(page, "Handle");
+    await typeKeys(page, "Mouse");
+    await screenHas(page, "Mouse");
+    // Across the canvas on the way to a button, as a visitor's pointer goes.
+    const box = await page.evaluate(`(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      return { x: r.left, y: r.top, w: r.width, h: r.height };
+    })()`);
+    const move = async (fx, fy) => page.send("Input.dispatchMouseEvent",
+        { type: "mouseMoved", x: box.x + box.w * fx, y: box.y + box.h * fy });
+    for (let i = 0; i <= 20; i++) await move(0.1 + i * 0.04, 0.2 + i * 0.03);
+    for (let i = 0; i <= 20; i++) await move(0.9 - i * 0.04, 0.8 - i * 0.02);
+    await typeKeys(page, " Person");
+    await screenHas(page, "Mouse Person");
+  },
+
+  async "at a device pixel ratio of 2 a text cell has only its two colours"(context) {
+    const page = await open(context, "?sound=no", new Map(),
+                            { width: 1280, height: 800, deviceScaleFactor: 2 });
+    await screenHas(page, "Which Position");
+    await page.waitFor("quorvelinPage.sleepingMs === -1", "the menu to settle");
+    const result = await page.evaluate(`(() => {
+      const c = quorvelinPage.screenCanvas;
+      const r = c.getBoundingClientRect();
+      const lines = quorvelinText().split("\\n");
+      const row = lines.findIndex((l) => l.includes("Which Position"));
+      const column = lines[row].indexOf("Which Position");
+      const f = quorvelinPage.frameCanvas;
+      const sx = c.width / f.width, sy = c.height / f.height;
+      const colours = [];
+      // The cells of "Which": each from its first to its last device pixel.
+      for (let k = 0; k < 5; k++) {
+        const x0 = Math.ceil((column + k) * 9 * sx), x1 = Math.floor((column + k + 1) * 9 * sx);
+        const y0 = Math.ceil(row * 16 * sy), y1 = Math.floor((row + 1) * 16 * sy);
+        const d = c.getContext("2d").getImageData(x0, y0, x1 - x0, y1 - y0).data;
+        const seen = new Set();
+        for (let i = 0; i < d.length; i += 4) seen.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]);
+        colours.push(seen.size);
+      }
+      return { backing: [c.width, c.height], css: [r.width, r.height], colours };
+    })()`);
+    const [w, h] = result.backing;
+    if (Math.abs(w - result.css[0] * 2) > 1 || Math.abs(h - result.css[1] * 2) > 1) {
+      throw new Error(`a ${w}x${h} backing store for ${result.css.join("x")} CSS pixels at ratio 2`);
+    }
+    if (h % 400 !== 0) throw new Error(`${h} device rows are not whole scan lines of 400`);
+    if (result.colours.some((n) => n !== 2)) {
+      throw new Error("the cells of \"Which\" have " + result.colours.join(", ") + " colours");
+    }
+  },
+
+  async "on a phone a whole application is typed with the on-screen keyboard and the key bar"(context) {
+    const page = await open(context, "", new Map(),
+                            { width: 390, height: 844, deviceScaleFactor: 3, mobile: true, touch: true });
+    await screenHas(page, "Sound");
+    if (await page.evaluate("document.getElementById('keys').hidden")) {
+      throw new Error("no key bar on a touch screen");
+    }
+    // A tap on the canvas opens the on-screen keyboard: the focus is in the page's text input.
+    await tap(page, "#screen");
+    await page.waitFor("document.activeElement && document.activeElement.id === 'typing'",
+                       "the on-screen keyboard's input to have the focus");
+    const input = await page.evaluate(`(() => {
+      const t = document.getElementById("typing");
+      return [t.getAttribute("autocorrect"), t.getAttribute("autocapitalize"), t.spellcheck,
+              t.autocomplete].join(" ");
+    })()`);
+    if (input !== "off off false off") throw new Error("the input has " + input);
+    // Typed on the on-screen keyboard: the text reaches the focused input as insertText.
+    const keyboard = (text) => page.send("Input.insertText", { text });
+    const bar = (key) => tap(page, `#keyrow button[data-key="${key}"]`);
+    await keyboard("n");
+    await screenHas(page, "Which Position");
+    const fits = await page.evaluate(`(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      return r.left >= 0 && r.right <= innerWidth && r.width >= 0.9 * innerWidth;
+    })()`);
+    if (!fits) throw new Error("the canvas does not fit the screen's width");
+    await bar("5");
+    await screenHas(page, "QUORVELIN PPE CODER SIGN-UP");
+    // The application's script, its text from the keyboard and its keys from the bar.
+    for (const [keys, shows] of kPpeCoder.steps.slice(1)) {
+      for (const part of keys.split(/(<[^>]+>)/)) {
+        if (!part) continue;
+        if (part.startsWith("<")) await bar(part.slice(1, -1));
+        else await keyboard(part);
+      }
+      if (shows) await screenHas(page, shows);
+    }
+    await page.waitFor("quorvelinPage.file && quorvelinPage.file.name", "the application file");
+    if (!(await download(context, page, kPpeCoder.file)).equals(golden(kPpeCoder.file))) {
+      throw new Error("the application typed on the phone differs from tests/app/golden/" +
+                      kPpeCoder.file);
+    }
+  },
+
+  async "the live region reads the question at the cursor and the answer so far"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await page.waitFor("document.getElementById('spoken').textContent.includes('Which Position')",
+                       "the live region to read the menu");
+    await typeKeys(page, "<Right>");
+    await page.waitFor("document.getElementById('spoken').textContent.includes('2. Courier')",
+                       "the live region to read the menu's choice");
+    await typeKeys(page, "1");
+    await screenHas(page, "Handle");
+    await typeKeys(page, "Night Owl");
+    const live = await page.waitFor(`(() => {
+      const t = document.getElementById("spoken").textContent;
+      return /Night Owl/.test(t) && t;
+    })()`, "the live region to read the field");
+    if (!/Handle/.test(live) || /[\u2500-\u259f]/.test(live) || live.includes("\n")) {
+      throw new Error("the live region reads: " + live);
+    }
+    const region = await page.evaluate("document.getElementById('spoken').getAttribute('aria-live')");
+    if (region !== "polite") throw new Error("aria-live is " + region);
   },
 
   async "answering the sound question with y starts audio that is not silent"(context) {
@@ -372,7 +659,7 @@ async function main() {
     console.error("web tests: no site in " + site + " (make web builds it)");
     return 1;
   }
-  const context = { overrides: new Map(), pages: [], onPost: null };
+  const context = { overrides: new Map(), pages: [], onPost: null, site };
   // The native drawer of the page's pictures, from the native build beside the site (make test-web).
   context.webshot = process.env.QUORVELIN_WEBSHOT ||
                     path.join(site, "..", "native", "tools", "webshot", "quorvelin_webshot");

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/keyboard_map.h"
@@ -13,14 +14,18 @@
 
 namespace {
 
+using host::web::KeyUse;
+
 struct KeyCase {
   const char* code;
   const char* key;
   bool shift, ctrl, alt;
   // The keystroke by its script name, or a typed character; neither: the key is left to the
-  // browser.
+  // browser, or (a character beyond ASCII) kept from it and dropped.
   const char* named;
   char typed;
+  KeyUse use = KeyUse::Browser;
+  bool meta = false;
 };
 
 std::optional<pc::BiosKey> Delivered(pc::Machine& machine) {
@@ -33,38 +38,82 @@ std::optional<pc::BiosKey> Delivered(pc::Machine& machine) {
 
 const KeyCase kKeys[] = {
     // Typed characters come from the event's text, so the visitor's layout counts.
-    {"KeyA", "a", false, false, false, nullptr, 'a'},
-    {"KeyA", "A", true, false, false, nullptr, 'A'},
-    {"KeyQ", "@", false, false, false, nullptr, '@'},  // a layout with @ where Q is
-    {"Digit2", "\"", true, false, false, nullptr, '"'},
-    {"Space", " ", false, false, false, nullptr, ' '},
-    {"Numpad7", "7", false, false, false, nullptr, '7'},  // Num Lock on
+    {"KeyA", "a", false, false, false, nullptr, 'a', KeyUse::Character},
+    {"KeyA", "A", true, false, false, nullptr, 'A', KeyUse::Character},
+    {"KeyQ", "@", false, false, false, nullptr, '@',
+     KeyUse::Character},  // a layout with @ where Q is
+    {"Digit2", "\"", true, false, false, nullptr, '"', KeyUse::Character},
+    {"Space", " ", false, false, false, nullptr, ' ', KeyUse::Character},
+    {"Numpad7", "7", false, false, false, nullptr, '7', KeyUse::Character},  // Num Lock on
     // The keys the program reads as keys, which the browser would otherwise keep.
-    {"F10", "F10", false, false, false, "F10", 0},
-    {"KeyS", "s", false, true, false, "Ctrl-S", 0},
-    {"Escape", "Escape", false, false, false, "Esc", 0},
-    {"Tab", "Tab", true, false, false, "Shift-Tab", 0},
-    {"Enter", "Enter", false, false, false, "Enter", 0},
-    {"NumpadEnter", "Enter", false, false, false, "Enter", 0},
-    {"Backspace", "Backspace", false, false, false, "Backspace", 0},
-    {"ArrowUp", "ArrowUp", false, false, false, "Up", 0},
-    {"PageDown", "PageDown", false, false, false, "PgDn", 0},
-    {"Numpad7", "Home", false, false, false, "Home", 0},  // Num Lock off
-    {"F1", "F1", true, false, false, "Shift-F1", 0},
-    {"F12", "F12", false, false, false, "F12", 0},
-    {"KeyD", "d", false, false, true, "Alt-D", 0},
-    {"ArrowLeft", "ArrowLeft", false, true, false, "Ctrl-Left", 0},
-    // Left to the browser: modifiers alone, dead keys, keys the PC did not have, and every
-    // character beyond ASCII, those code page 437 has too: each would reach the program as an
-    // extended key's code (U+2500 is CP437 C4h, the code of F10; U+2190 is the glyph of Esc).
-    {"ShiftLeft", "Shift", true, false, false, nullptr, 0},
-    {"BracketLeft", "Dead", false, false, false, nullptr, 0},
-    {"AudioVolumeUp", "AudioVolumeUp", false, false, false, nullptr, 0},
-    {"KeyE", "\xE2\x82\xAC", false, false, false, nullptr, 0},   // the euro sign
-    {"Digit2", "\xC3\xA9", false, false, false, nullptr, 0},     // e acute, a French layout
-    {"Quote", "\xC3\x84", true, false, false, nullptr, 0},       // A umlaut, a German layout
-    {"Minus", "\xE2\x94\x80", false, false, false, nullptr, 0},  // a box-drawing line
-    {"KeyY", "\xE2\x86\x90", false, false, false, nullptr, 0},   // a left arrow
+    {"F10", "F10", false, false, false, "F10", 0, KeyUse::Key},
+    {"KeyS", "s", false, true, false, "Ctrl-S", 0, KeyUse::Key},
+    {"Escape", "Escape", false, false, false, "Esc", 0, KeyUse::Key},
+    {"Enter", "Enter", false, false, false, "Enter", 0, KeyUse::Key},
+    {"NumpadEnter", "Enter", false, false, false, "Enter", 0, KeyUse::Key},
+    {"Backspace", "Backspace", false, false, false, "Backspace", 0, KeyUse::Key},
+    {"ArrowUp", "ArrowUp", false, false, false, "Up", 0, KeyUse::Key},
+    {"PageDown", "PageDown", false, false, false, "PgDn", 0, KeyUse::Key},
+    {"Numpad7", "Home", false, false, false, "Home", 0, KeyUse::Key},  // Num Lock off
+    {"F1", "F1", true, false, false, "Shift-F1", 0, KeyUse::Key},
+    {"F4", "F4", false, false, false, "F4", 0, KeyUse::Key},
+    {"KeyC", "c", false, true, false, "Ctrl-C", 0, KeyUse::Key},
+    {"KeyV", "v", false, false, true, "Alt-V", 0, KeyUse::Key},
+    {"ArrowLeft", "ArrowLeft", false, false, false, "Left", 0, KeyUse::Key},
+    {"Insert", "Insert", false, false, false, "Ins", 0, KeyUse::Key},
+    // AltGr (Ctrl+Alt on Windows) and Option on a Mac: the character the layout produced.
+    {"KeyQ", "@", false, true, true, nullptr, '@', KeyUse::Character},     // German AltGr-Q
+    {"Digit8", "[", false, true, true, nullptr, '[', KeyUse::Character},   // German AltGr-8
+    {"Digit5", "[", false, false, true, nullptr, '[', KeyUse::Character},  // German Mac Option-5
+    {"KeyL", "@", false, false, true, nullptr, '@', KeyUse::Character},    // German Mac Option-L
+    {"Digit7", "{", true, false, true, nullptr, '{', KeyUse::Character},   // Nordic Mac
+    {"KeyQ", "q", false, true, true, "Ctrl-Alt-Q", 0, KeyUse::Key},        // US Ctrl+Alt+Q
+    {"KeyE", "\xE2\x82\xAC", false, true, true, nullptr, 0, KeyUse::LeftOut},  // AltGr-E: euro
+    {"KeyD", "d", false, false, true, "Alt-D", 0, KeyUse::Key},
+    {"ArrowLeft", "ArrowLeft", false, true, false, "Ctrl-Left", 0, KeyUse::Key},
+    // Characters beyond ASCII are dropped, those code page 437 has too: each would reach the
+    // program as an extended key's code (U+2500 is CP437 C4h, the code of F10; U+2190 is the
+    // glyph of Esc). The page keeps them from the browser and says once that one was left out.
+    {"KeyE", "\xE2\x82\xAC", false, false, false, nullptr, 0, KeyUse::LeftOut},  // the euro sign
+    {"Digit2", "\xC3\xA9", false, false, false, nullptr, 0, KeyUse::LeftOut},    // e acute, French
+    {"Quote", "\xC3\x84", true, false, false, nullptr, 0, KeyUse::LeftOut},      // A umlaut, German
+    {"Minus", "\xE2\x94\x80", false, false, false, nullptr, 0,
+     KeyUse::LeftOut},  // a box-drawing line
+    {"KeyY", "\xE2\x86\x90", false, false, false, nullptr, 0, KeyUse::LeftOut},  // a left arrow
+    // Left to the browser: modifiers alone, dead keys, keys the PC did not have, and the
+    // browser's own keys (reload, full screen, tools, zoom, address bar, find, print, tabs,
+    // windows, paste, history, focus moves).
+    {"ShiftLeft", "Shift", true, false, false, nullptr, 0, KeyUse::Browser},
+    {"ControlLeft", "Control", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"AltRight", "AltGraph", false, true, true, nullptr, 0, KeyUse::Browser},
+    {"BracketLeft", "Dead", false, false, false, nullptr, 0, KeyUse::Browser},
+    {"AudioVolumeUp", "AudioVolumeUp", false, false, false, nullptr, 0, KeyUse::Browser},
+    {"MediaPlayPause", "MediaPlayPause", false, false, false, nullptr, 0, KeyUse::Browser},
+    {"Tab", "Tab", false, false, false, nullptr, 0, KeyUse::Browser},
+    {"Tab", "Tab", true, false, false, nullptr, 0, KeyUse::Browser},
+    {"F5", "F5", false, false, false, nullptr, 0, KeyUse::Browser},
+    {"F11", "F11", false, false, false, nullptr, 0, KeyUse::Browser},
+    {"F12", "F12", false, false, false, nullptr, 0, KeyUse::Browser},
+    {"KeyR", "r", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"KeyI", "I", true, true, false, nullptr, 0, KeyUse::Browser},
+    {"Equal", "=", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"Equal", "+", true, true, false, nullptr, 0, KeyUse::Browser},
+    {"Minus", "-", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"Digit0", "0", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"NumpadAdd", "+", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"KeyL", "l", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"KeyF", "f", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"KeyP", "p", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"KeyT", "t", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"KeyW", "w", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"KeyN", "n", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"KeyV", "v", false, true, false, nullptr, 0, KeyUse::Browser},
+    {"KeyW", "r", false, true, false, nullptr, 0, KeyUse::Browser},  // reload where R is on W
+    {"Insert", "Insert", true, false, false, nullptr, 0, KeyUse::Browser},
+    {"ArrowLeft", "ArrowLeft", false, false, true, nullptr, 0, KeyUse::Browser},
+    {"ArrowRight", "ArrowRight", false, false, true, nullptr, 0, KeyUse::Browser},
+    {"KeyV", "v", false, false, false, nullptr, 0, KeyUse::Browser, true},  // Cmd-V
+    {"KeyS", "s", false, false, false, nullptr, 0, KeyUse::Browser, true},  // Cmd-S
 };
 
 class PageKeys : public ::testing::TestWithParam<KeyCase> {};
@@ -74,18 +123,18 @@ TEST_P(PageKeys, ReachTheMachineThroughTheKeyboardMap) {
   pc::VirtualClock clock;
   pc::Machine machine(clock);
   host::web::WebInput input(machine, true);
-  const bool taken = input.KeyDown({c.code, c.key, c.shift, c.ctrl, c.alt});
+  const host::web::KeyEvent event{c.code, c.key, c.shift, c.ctrl, c.alt, c.meta};
+  // Decided from the event alone, as the page asks before the program runs.
+  EXPECT_EQ(host::web::DecideKey(event).use, c.use);
+  EXPECT_EQ(input.KeyDown(event), c.use);
   const auto got = Delivered(machine);
   if (c.named) {
     const auto want = pc::KeyByName(c.named);
     ASSERT_TRUE(want.has_value()) << c.named;
-    EXPECT_TRUE(taken);
     EXPECT_EQ(got, want);
   } else if (c.typed) {
-    EXPECT_TRUE(taken);
     EXPECT_EQ(got, pc::KeyForCharacter(static_cast<uint8_t>(c.typed)));
   } else {
-    EXPECT_FALSE(taken);
     EXPECT_EQ(got, std::nullopt);
   }
   EXPECT_TRUE(machine.Keys().Empty()) << "one event, one keystroke";
@@ -115,6 +164,75 @@ TEST(PageKeys, EveryLetterAndDigitKeyWithCtrlOrAltIsTheKeyItNames) {
     input.KeyDown({code, std::string(1, c), false, false, true});
     EXPECT_EQ(Delivered(machine), pc::KeyByName(name)) << code;
   }
+}
+
+// Keystrokes as the BIOS would hand them over, by script name ("Enter") or character.
+std::vector<pc::BiosKey> Keystrokes(std::initializer_list<const char*> names) {
+  std::vector<pc::BiosKey> out;
+  for (const char* name : names) {
+    out.push_back(std::string_view(name).size() == 1
+                      ? *pc::KeyForCharacter(static_cast<uint8_t>(name[0]))
+                      : *pc::KeyByName(name));
+  }
+  return out;
+}
+
+struct TextCase {
+  const char* text;
+  std::vector<pc::BiosKey> keys;
+  int leftOut;
+};
+
+TEST(PageText, LineEndsAreEnterAndOtherControlsAndNonAsciiAreDropped) {
+  const TextCase cases[] = {
+      {"ab", Keystrokes({"a", "b"}), 0},
+      {"a\r\nb\nc\rd", Keystrokes({"a", "Enter", "b", "Enter", "c", "Enter", "d"}), 0},
+      {"\n\n", Keystrokes({"Enter", "Enter"}), 0},  // empty lines are Enter each
+      {"\r\n\r\n", Keystrokes({"Enter", "Enter"}), 0},
+      {"a\tb\x1B\x7F"
+       "c",
+       Keystrokes({"a", "b", "c"}), 0},  // Tab, Esc, DEL dropped
+      {"Jos\xC3\xA9 \xE2\x82\xAC"
+       "5",
+       Keystrokes({"J", "o", "s", " ", "5"}), 2},
+      {"x\xFFy", Keystrokes({"x", "y"}), 0},  // malformed UTF-8: the byte is dropped
+  };
+  for (const TextCase& c : cases) {
+    const host::web::TypedText typed = host::web::KeysForText(c.text);
+    EXPECT_EQ(std::vector<pc::BiosKey>(typed.keys.begin(), typed.keys.end()), c.keys) << c.text;
+    EXPECT_EQ(typed.leftOut, c.leftOut) << c.text;
+  }
+}
+
+TEST(PageText, QueuedTextIsFedOneKeyAtATimeAsTheProgramReadsThem) {
+  pc::VirtualClock clock;
+  pc::Machine machine(clock);
+  host::web::WebInput input(machine, true);
+  // Far more than the BIOS's 15-key buffer: fifteen lines of a form.
+  std::string text;
+  for (int line = 0; line < 15; ++line) text += "answer number " + std::to_string(line) + "\n";
+  EXPECT_EQ(input.Type(text), 0);
+  std::string read;
+  while (input.Feed()) {
+    EXPECT_FALSE(input.Feed()) << "a second key before the program read the first";
+    const auto key = Delivered(machine);
+    ASSERT_TRUE(key.has_value());
+    read += key->ascii == '\r' ? '\n' : static_cast<char>(key->ascii);
+  }
+  EXPECT_EQ(read, text);
+  EXPECT_FALSE(input.Queued());
+}
+
+TEST(PageText, AKeyPressedWhileTextIsQueuedComesAfterIt) {
+  pc::VirtualClock clock;
+  pc::Machine machine(clock);
+  host::web::WebInput input(machine, true);
+  input.Type("ab");
+  EXPECT_EQ(input.KeyDown({"F10", "F10"}), KeyUse::Key);
+  EXPECT_TRUE(machine.Keys().Empty()) << "the key jumped the queue";
+  std::vector<pc::BiosKey> read;
+  while (input.Feed()) read.push_back(*Delivered(machine));
+  EXPECT_EQ(read, Keystrokes({"a", "b", "F10"}));
 }
 
 TEST(PageMouse, MotionIsScaledToMickeysAndKeepsItsRemainder) {

@@ -57,6 +57,46 @@ TEST_F(PageSettingsTest, TheAddressOverridesTheSitesFileAndOtherParametersAreLef
   EXPECT_EQ(settings_.board.BoardDialNumber, "(555)-010-2020");
   EXPECT_EQ(settings_.board.GuestPassword, "FILEPASSW");
   EXPECT_EQ(settings_.board.SoundAnswer, 'N');
+  ASSERT_EQ(settings_.notes.size(), 1u);
+  EXPECT_EQ(settings_.notes[0],
+            "unknown parameter 'utm_source' in the page address, left alone (the parameters are "
+            "board-name, board-number, guest-password and sound)");
+}
+
+TEST_F(PageSettingsTest, AMisspeltParameterIsNamedAndChangesNothing) {
+  ASSERT_EQ(Resolve(std::nullopt, {"board_name=Elsewhere", "Sound=no"}), std::nullopt);
+  EXPECT_EQ(settings_.board.BoardName, app::Settings().BoardName);
+  EXPECT_EQ(settings_.board.SoundAnswer, std::nullopt);
+  ASSERT_EQ(settings_.notes.size(), 2u);
+  EXPECT_TRUE(settings_.notes[0].starts_with("unknown parameter 'board_name' in the page address"));
+  EXPECT_TRUE(settings_.notes[1].starts_with("unknown parameter 'Sound' in the page address"));
+}
+
+TEST_F(PageSettingsTest, UrlSettingsFalseKeepsTheSitesBoardButNotTheVisitorsSound) {
+  const std::string file =
+      "board_name = \"Home Board\"\nboard_number = \"(555)-010-2020\"\nurl_settings = false\n";
+  ASSERT_EQ(Resolve(file, {"board-name=Other", "board-number=(555)-666-0000",
+                           "guest-password=ABCDEFGHI", "sound=no"}),
+            std::nullopt);
+  EXPECT_EQ(settings_.board.BoardName, "Home Board");
+  EXPECT_EQ(settings_.board.BoardDialNumber, "(555)-010-2020");
+  EXPECT_EQ(settings_.board.GuestPassword, app::Settings().GuestPassword);
+  EXPECT_EQ(settings_.board.SoundAnswer, 'N');
+  ASSERT_EQ(settings_.notes.size(), 3u);
+  EXPECT_EQ(settings_.notes[1],
+            "the page address's board-number was left alone: the site's quorvelin.toml has "
+            "url_settings = false");
+  // Bad values the address cannot set are not even looked at.
+  EXPECT_EQ(Resolve(file, {"board-number=123"}), std::nullopt);
+  // True, or left out, lets the address set them as before.
+  ASSERT_EQ(Resolve("url_settings = true\n", {"board-name=Other"}), std::nullopt);
+  EXPECT_EQ(settings_.board.BoardName, "Other");
+  EXPECT_TRUE(settings_.notes.empty());
+  for (const char* value : {"\"false\"", "0", "[false]"}) {
+    EXPECT_EQ(Resolve(std::string("url_settings = ") + value + "\n", {}),
+              Where() + ": url_settings must be true or false")
+        << value;
+  }
 }
 
 TEST_F(PageSettingsTest, SoundIsYesOrNo) {
