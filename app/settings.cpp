@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -77,8 +78,12 @@ std::optional<std::string> FindConfigFile(const LaunchOptions& options,
 std::optional<std::string> ApplyConfigEntries(const std::string& where,
                                               const std::vector<TomlEntry>& entries, Settings& out,
                                               std::string (&origins)[3]) {
+  // The web page's own keys: a site's quorvelin.toml serves as the receiver's and the door's
+  // config file as it stands, so they are known here and left to the page.
+  constexpr std::string_view kPageKeys[] = {"submit_url", "url_settings"};
   for (const TomlEntry& entry : entries) {
-    bool known = false;
+    bool known =
+        std::find(std::begin(kPageKeys), std::end(kPageKeys), entry.key) != std::end(kPageKeys);
     for (size_t i = 0; i < std::size(kSettings); ++i) {
       if (entry.key != kSettings[i].tomlKey) continue;
       known = true;

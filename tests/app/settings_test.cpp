@@ -71,6 +71,16 @@ TEST(Settings, FileThenEnvironmentThenFlagsEachOverrideTheEarlier) {
   EXPECT_EQ(s.GuestPassword, "FLAGWORDS");
 }
 
+// A site's quorvelin.toml is the receiver's config file too: the page's own keys are left to it.
+TEST(Settings, TheWebPagesOwnKeysAreLeftToThePage) {
+  Sources src;
+  src.Write(src.Local(),
+            "board_name = \"Site Board\"\nsubmit_url = \"/applications\"\nurl_settings = false\n");
+  app::Settings s;
+  ASSERT_EQ(src.Resolve({}, s), std::nullopt);
+  EXPECT_EQ(s.BoardName, "Site Board");
+}
+
 TEST(Settings, TheConfigFileIsTheFirstOfFlagLocalXdgAndHome) {
   struct Case {
     const char* what;
