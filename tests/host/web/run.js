@@ -114,9 +114,9 @@ async function framePixelsDiffer(page, pngFile) {
   await page.evaluate(`window.expectedFrame = Uint8Array.from(atob(${
       JSON.stringify(png.rgba.toString("base64"))}), (c) => c.charCodeAt(0)); 0`);
   return `(() => {
-    const f = quorvelinPage.frameCanvas;
+    const f = quorvelinPage.framePixels();
     if (f.width !== ${png.width} || f.height !== ${png.height}) return -1;
-    const d = f.getContext("2d").getImageData(0, 0, f.width, f.height).data;
+    const d = f.data;
     let differ = 0;
     for (let i = 0; i < d.length; i += 4) {
       if (d[i] !== expectedFrame[i] || d[i + 1] !== expectedFrame[i + 1] ||
@@ -149,7 +149,7 @@ async function armShot(page, predicate) {
       quorvelinPage.onFrame = null;
       const pixels = (c) => ({ width: c.width, height: c.height,
                                data: c.getContext("2d").getImageData(0, 0, c.width, c.height).data });
-      window.quorvelinShot = { picture, frame: pixels(quorvelinPage.frameCanvas),
+      window.quorvelinShot = { picture, frame: quorvelinPage.framePixels(),
                                screen: pixels(quorvelinPage.screenCanvas) };
     };
     return 0;
@@ -581,7 +581,7 @@ const tests = {
       const lines = quorvelinText().split("\\n");
       const row = lines.findIndex((l) => l.includes("Which Position"));
       const column = lines[row].indexOf("Which Position");
-      const f = quorvelinPage.frameCanvas;
+      const f = quorvelinPage.framePixels();
       const sx = c.width / f.width, sy = c.height / f.height;
       const colours = [];
       // The cells of "Which": each from its first to its last device pixel.
