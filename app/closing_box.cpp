@@ -14,10 +14,6 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kClosingPromptAttribute = 0xCF;  // blinking bright white on red
-constexpr std::string_view kClosingPrompt = " Hit ESC For Main Menu, Any Other Key To Exit To DOS ";
-// A door's caller goes back to the board, not to DOS; the same 53 cells.
-constexpr std::string_view kDoorClosingPrompt =
-    " Hit ESC For Main Menu, Any Other Key To Exit To BBS ";
 
 struct ClosingBoxPiece {
   uint8_t attribute;
@@ -39,18 +35,12 @@ void DrawClosingBoxRow(pc::Memory& memory, uint8_t row,
 
 }  // namespace
 
-ClosingBox::ClosingBox(Services& services, const Settings& settings)
-    : m_(services), settings_(settings) {}
+ClosingBox::ClosingBox(Services& services, const Settings& settings, const SessionPolicy& session)
+    : m_(services), settings_(settings), session_(session) {}
 
 bool ClosingBox::ShowClosingBox(std::string_view fileName) {
   pc::Console& console = m_.console;
-  const bool door = settings_.Door.has_value();
-  std::optional<std::string> received;
-  if (door) {
-    received = std::string(fileName);
-  } else if (settings_.HandOver) {
-    received = settings_.HandOver(fileName);
-  }
+  const std::optional<std::string> received = session_.ReceivedAs(fileName);
   DecodeScreen(m_.machine.Mem(), m_.resources.ClosingBoxScreen);
   if (received) {
     DrawClosingBoxReceived(*received);
@@ -60,7 +50,7 @@ bool ClosingBox::ShowClosingBox(std::string_view fileName) {
   m_.cursor.SetCursorPos(place::kSavingColumn, place::kClosingPromptRow);
   console.TextAttr = kClosingPromptAttribute;
   console.DiscardTypeAhead();
-  console.Write(door ? kDoorClosingPrompt : kClosingPrompt);
+  console.Write(session_.ClosingPrompt());
   const uint8_t key = console.ReadKey();
   console.TextAttr = 0;
   m_.transitions.RestoreTopRows();

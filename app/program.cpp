@@ -8,19 +8,20 @@ namespace app {
 Program::Program(pc::Machine& machine, const Settings& settings, SoundPort& sound,
                  const Resources& resources)
     : settings_(settings),
+      session_(MakeSessionPolicy(settings_)),
       resources_(resources),
       services_(machine, resources_),
       block_(machine.ConventionalHeap(), machine.Mem()),
       panel_(services_, sound),
-      startUp_(services_, settings_, sound),
+      startUp_(services_, settings_, *session_, sound),
       menu_(services_),
       form_(services_),
       abbreviation_(services_),
-      closingBox_(services_, settings_),
+      closingBox_(services_, settings_, *session_),
       exitScreen_(services_) {}
 
 void Program::RunSession(RunResult& result) {
-  if (DoorMode()) RemoveNodeTemporaryFiles(services_.machine.DosServices(), settings_.Door->Node);
+  session_->TidyUp(services_.machine.DosServices());
   if (std::optional<StartUpState> started = startUp_.RunStartUp(block_, panel_)) {
     started_ = *started;
     while (RunMainMenu()) {
@@ -65,7 +66,9 @@ bool Program::RunMainMenu() {
   }
 
   form_.ShowForm(*position, started_.SoundAvailable);
-  if (DoorMode()) form_.OfferHandle(*position, settings_.Door->Alias);
+  if (const std::string handle = session_->OfferedHandle(); !handle.empty()) {
+    form_.OfferHandle(*position, handle);
+  }
   std::function<void()> soundPanel;
   if (started_.SoundAvailable) {
     soundPanel = [this] { panel_.RunSoundPanel(started_.ModuleSegment, started_.SavedDacEntry5); };
@@ -79,19 +82,15 @@ bool Program::WriteApplication(Position position) {
   abbreviation_.ShowAbbreviationBox();
   std::string fileName = ApplicationFileName(abbreviation_.AskAbbreviation(), position);
   pc::Dos& dos = services_.machine.DosServices();
-  if (DoorMode()) {
-    // The name the file will most likely get; the writer has the last word.
-    if (auto free = FreeFileName(dos, fileName)) fileName = *free;
-  }
+  fileName = session_->ExpectedName(dos, fileName);
   abbreviation_.ShowSavingLine(fileName);
 
   const ApplicationText text =
       ComposeApplication(ApplicationTitleFrom(PositionTable(position).FormTitle), position,
                          form_.WriteAnswers(), settings_);
-  const std::string written = WriteApplicationFile(
-      dos, fileName, text,
-      DoorMode() ? std::optional<unsigned>(settings_.Door->Node) : std::nullopt,
-      [this](uint16_t cells) { abbreviation_.ShowProgress(cells); });
+  const std::string written =
+      WriteApplicationFile(dos, fileName, text, session_->SharedDirectoryNode(),
+                           [this](uint16_t cells) { abbreviation_.ShowProgress(cells); });
   if (written != fileName) {
     // Another caller took the name while this file was written: show the one it got (of the
     // same length, so the line is overwritten whole).

@@ -4,6 +4,7 @@
 // Each screen is a type of its own with the state it owns; the Program holds them over one
 // machine and passes each what the others decided.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "app/module_block.h"
 #include "app/resources.h"
 #include "app/services.h"
+#include "app/session_policy.h"
 #include "app/settings.h"
 #include "app/sound_panel.h"
 #include "app/sound_port.h"
@@ -66,12 +68,12 @@ class Program {
   // From F10 to the closing box for `position`. False when the program is to end (the exit
   // screen has run).
   bool WriteApplication(Position position);
-  bool DoorMode() const { return settings_.Door.has_value(); }
   // The one teardown, run on every way out: stops the music, gives back the module block and
   // turns break checking on again, DOS's and the console's own.
   void ReleaseSystem();
 
   Settings settings_;
+  std::unique_ptr<SessionPolicy> session_;  // what differs between the PC and a door
   Resources resources_;
   Services services_;
   ModuleBlock block_;

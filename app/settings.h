@@ -25,9 +25,8 @@ struct Settings {
   // The answer to the start-up sound question when given on the command line ('Y' or 'N'
   // instead of asking); none: ask.
   std::optional<char> SoundAnswer;
-  // Set when the program runs as a BBS door: no console lines and no sound at start-up, the
-  // caller's alias offered as the Handle, the closing box saying the board has the file, and a
-  // file of the same name that another caller left kept (the new one takes the next free name).
+  // Set when the program runs as a BBS door: the session is then a DoorSession (door_session.h),
+  // which decides what differs from a run at the PC.
   std::optional<DoorSettings> Door;
   // Set by a host that sends the written file on to the board itself (the web page's
   // submit_url): called with the file's name once it is written, before the closing box; returns

@@ -13,15 +13,15 @@ constexpr uint8_t kEnter = 13;
 
 }  // namespace
 
-StartUp::StartUp(Services& services, const Settings& settings, SoundPort& sound)
-    : m_(services), settings_(settings), sound_(sound) {}
+StartUp::StartUp(Services& services, const Settings& settings, const SessionPolicy& session,
+                 SoundPort& sound)
+    : m_(services), settings_(settings), session_(session), sound_(sound) {}
 
 std::optional<StartUpState> StartUp::RunStartUp(ModuleBlock& block, SoundPanel& panel) {
   pc::Console& console = m_.console;
   m_.machine.DosServices().SetBreakChecking(false);
   console.CheckBreak = false;
-  const bool door = settings_.Door.has_value();
-  if (!door) console.WriteLine();
+  if (session_.ShowsConsoleLines()) console.WriteLine();
 
   const int64_t free = m_.machine.DosServices().DiskFree();
   if (free < kRequiredDiskSpace) {
@@ -34,8 +34,8 @@ std::optional<StartUpState> StartUp::RunStartUp(ModuleBlock& block, SoundPanel& 
   StartUpState state;
   state.ModuleSegment = block.Load(m_.resources.MusicModule);
   m_.palette.CapturePalette();
-  // A door's caller hears nothing: no card probed, no question.
-  state.SoundAvailable = !door && DecideSound();
+  // Without sound no card is probed and no question asked.
+  state.SoundAvailable = session_.MayPlaySound() && DecideSound();
   if (state.SoundAvailable) panel.StartMusic(state.ModuleSegment);
 
   m_.palette.FadeOut(kFadeDelayMs);

@@ -10,6 +10,7 @@
 #include "app/module_block.h"
 #include "app/resources.h"
 #include "app/services.h"
+#include "app/session_policy.h"
 #include "app/settings.h"
 #include "app/sound_panel.h"
 #include "app/sound_port.h"
@@ -25,7 +26,8 @@ struct StartUpState {
 
 class StartUp {
  public:
-  StartUp(Services& services, const Settings& settings, SoundPort& sound);
+  StartUp(Services& services, const Settings& settings, const SessionPolicy& session,
+          SoundPort& sound);
 
   // nullopt when the disk check halted the program (its two console lines written). The module
   // goes into `block`, and `panel` starts the music when there is sound.
@@ -38,6 +40,7 @@ class StartUp {
 
   Services& m_;
   const Settings& settings_;
+  const SessionPolicy& session_;
   SoundPort& sound_;
 };
 

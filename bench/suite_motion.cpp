@@ -515,7 +515,6 @@ class WindowFront : public Front {
 // ---- Recognising the motions -----------------------------------------------------------------
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-constexpr double kMissing = std::nan("");
 
 size_t FirstAfter(const std::vector<Frame>& frames, Clock::time_point t) {
   size_t i = 0;

@@ -1,7 +1,8 @@
 #pragma once
-// The quorvelin command line: every option, which front end it belongs to, the help text with the
-// exit codes, and the refusal of bad values and of options that cannot go together. Parsing only:
-// nothing is opened or run here.
+// The quorvelin command line: the options every front end shares, which front end each option
+// belongs to, the help text with the exit codes, and the refusal of bad values and of options that
+// cannot go together. Each front end's own group of options comes from its file (front_ends.h).
+// Parsing only: nothing is opened or run here.
 
 #include <cstdint>
 #include <optional>
@@ -18,35 +19,45 @@ namespace host {
 
 enum class FrontEnd { Terminal, Window, Headless, Door, Receive };
 
+// Window: how the picture is shown and where screenshots go.
+struct WindowCommandLine {
+  bool chosen = false;  // --window
+  bool squarePixels = false, smooth = false, fullscreen = false;
+  std::string screenshotDir, fontFile;  // empty: the defaults
+};
+
+// Headless: the script to type and where the screen dumps go.
+struct HeadlessCommandLine {
+  bool chosen = false;  // --headless (--keys and --script alone choose it too)
+  std::string keys, scriptFile, dumpFile;
+  bool dumpAtExit = false;
+  uint32_t keyIntervalMs = 40;
+  bool scriptHelp = false;  // --help-script: explain the script syntax and end
+};
+
+// Door: the caller's drop file and the session's limits.
+struct DoorCommandLine {
+  std::string dropFile;
+  double idleMinutes = 5;
+  std::optional<double> timeLimitMinutes;
+  bool stdio = false;
+};
+
 struct CommandLine {
   FrontEnd frontEnd = FrontEnd::Terminal;
   app::LaunchOptions launch;
   bool mouse = false;    // --mouse: the terminal reports the mouse to the program
   bool noMouse = false;  // --no-mouse: no mouse driver at all
   std::string saveDir;   // empty: the current directory
-  bool scriptHelp = false;
 
-  // Terminal.
+  // The terminal's drawing, also the door's and the text of an unsaved application.
   terminal::Charset charset = terminal::Charset::Utf8;
   std::optional<terminal::ColourMode> colours;  // unset: from the environment
 
-  // Window.
-  bool squarePixels = false, smooth = false, fullscreen = false;
-  std::string screenshotDir, fontFile;  // empty: the defaults
-
-  // Headless.
-  std::string keys, scriptFile, dumpFile;
-  bool dumpAtExit = false;
-  uint32_t keyIntervalMs = 40;
-
-  // Door.
-  std::string doorFile;
-  double idleMinutes = 5;
-  std::optional<double> timeLimitMinutes;
-  bool doorStdio = false;
-
-  // Receive: the web page's applications over HTTP into --save-dir.
-  receive::ReceiveOptions receive;
+  WindowCommandLine window;
+  HeadlessCommandLine headless;
+  DoorCommandLine door;
+  receive::ReceiveOptions receive;  // the web page's applications over HTTP into --save-dir
 };
 
 // What the command line asks for: a run with `commandLine`, or an end at once with `exitCode`

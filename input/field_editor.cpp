@@ -191,15 +191,34 @@ KeyCode FieldEditor::EditField(uint8_t column, uint8_t row, uint8_t maxLength, u
 }
 
 void FieldEditor::HandleKey(EditState& e, KeyCode k, std::string& value) {
-  const int m = e.maxLength;
-  const int length = static_cast<int>(e.work.size());
-  const uint8_t t = e.type;
-  const bool text = t == kTextField || t == kUpperCaseField;
-
   if (e.style.FieldExitKeys.Contains(k)) {
     e.done = true;
     if (k != KeyEsc) value = e.work;
-  } else if (k == KeyRight || k == KeyMouseRight) {
+    return;
+  }
+  if (MoveOrErase(e, k)) return;
+  if (k == KeyEsc) {
+    if (e.style.FieldEscAllowed) {
+      e.done = true;
+    } else {
+      Beep(e);
+    }
+    return;
+  }
+  if (k == KeyEnter) {
+    e.done = true;
+    value = e.work;
+    return;
+  }
+  if (Type(e, k, value)) return;
+  // A field has one line: vertical pointer motion means nothing here.
+  if (k != KeyMouseUp && k != KeyMouseDown) Beep(e);
+}
+
+bool FieldEditor::MoveOrErase(EditState& e, KeyCode k) {
+  const int m = e.maxLength;
+  const int length = static_cast<int>(e.work.size());
+  if (k == KeyRight || k == KeyMouseRight) {
     if (e.p < m && e.p <= length) {
       ++e.p;
       PlaceCursor(e);
@@ -218,7 +237,7 @@ void FieldEditor::HandleKey(EditState& e, KeyCode k, std::string& value) {
       PlaceCursor(e);
     }
   } else if (k == KeyIns) {
-    if (t != kYesNoField) {
+    if (e.type != kYesNoField) {
       e.insert = !e.insert;
       if (e.insert) {
         cursor_.CursorInsertShape();
@@ -241,45 +260,26 @@ void FieldEditor::HandleKey(EditState& e, KeyCode k, std::string& value) {
     e.work.clear();
     e.p = 1;
     Redisplay(e);
-  } else if (k == KeyEsc) {
-    if (e.style.FieldEscAllowed) {
-      e.done = true;
-    } else {
-      Beep(e);
-    }
-  } else if (k == KeyEnter) {
-    e.done = true;
-    value = e.work;
-  } else if (IsPunctuation(k)) {
-    if (text) {
-      Accept(e, k);
-    } else {
-      Beep(e);
-    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool FieldEditor::Type(EditState& e, KeyCode k, std::string& value) {
+  const uint8_t t = e.type;
+  const bool text = t == kTextField || t == kUpperCaseField;
+  bool takes = false;
+  if (IsPunctuation(k)) {
+    takes = text;
   } else if (k == '+' || k == '-') {
-    if (text || (IsNumberType(t) && e.p == 1)) {
-      Accept(e, k);
-    } else {
-      Beep(e);
-    }
+    takes = text || (IsNumberType(t) && e.p == 1);
   } else if (k == '.') {
-    if (text || (t == kDecimalField && e.work.find('.') == std::string::npos)) {
-      Accept(e, k);
-    } else {
-      Beep(e);
-    }
+    takes = text || (t == kDecimalField && e.work.find('.') == std::string::npos);
   } else if (IsDigit(k)) {
-    if (text || IsNumberType(t) || t == kDigitField) {
-      Accept(e, k);
-    } else {
-      Beep(e);
-    }
+    takes = text || IsNumberType(t) || t == kDigitField;
   } else if (k == ' ' || (IsLetter(k) && k != 'N' && k != 'Y')) {
-    if (text || t == kLetterField) {
-      Accept(e, k);
-    } else {
-      Beep(e);
-    }
+    takes = text || t == kLetterField;
   } else if (k == 'N' || k == 'Y') {
     if (t >= kTextField && t <= kLetterField) {
       Insert(e, k);  // never cleared first, so a yes/no answer keeps an old value around it
@@ -290,11 +290,16 @@ void FieldEditor::HandleKey(EditState& e, KeyCode k, std::string& value) {
     } else {
       Beep(e);
     }
-  } else if (k == KeyMouseUp || k == KeyMouseDown) {
-    // A field has one line: vertical pointer motion means nothing here.
+    return true;
+  } else {
+    return false;
+  }
+  if (takes) {
+    Accept(e, k);
   } else {
     Beep(e);
   }
+  return true;
 }
 
 void FieldEditor::Accept(EditState& e, KeyCode c) {

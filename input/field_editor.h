@@ -80,6 +80,11 @@ class FieldEditor {
                         const FieldStyle& style);
   // Handles one key by the first matching row of the key table.
   void HandleKey(EditState& e, KeyCode k, std::string& value);
+  // A key that moves the cursor or erases, acted on; false for any other key.
+  bool MoveOrErase(EditState& e, KeyCode k);
+  // A character, taken where the field's type allows it and beeped at where not; false for a key
+  // that is no character.
+  bool Type(EditState& e, KeyCode k, std::string& value);
   void Accept(EditState& e, KeyCode c);
   void Insert(EditState& e, KeyCode c);
   void Redisplay(const EditState& e);

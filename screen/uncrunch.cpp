@@ -81,105 +81,133 @@ inline void StoreCells(uint8_t* dst, const uint8_t* chars, __m128i cells, size_t
 }
 #endif
 
+// Where the decoding is: the next source byte, the next cell, the first cell of the current line
+// (which never moves back, and no cell lies before it) and the attribute in force.
+struct Position {
+  size_t i = 0;
+  size_t cell = 0;
+  size_t lineStart = 0;
+  uint8_t attribute = 0;
+};
+
+// The decoding's source and its destination, the video text buffer.
+struct Stream {
+  const uint8_t* src;
+  size_t length;
+  uint8_t* base;
+  size_t size;
+};
+
+#if defined(__SSE2__)
+// A block of eight source bytes may start at index i while i <= lastBlock (it lies inside the
+// source) and cell <= lastBlockCell (its sixteen destination bytes lie inside the buffer).
+struct BlockRoom {
+  ptrdiff_t lastBlock, lastBlockCell;
+
+  bool Fits(const Position& at) const {
+    return static_cast<ptrdiff_t>(at.i) <= lastBlock &&
+           static_cast<ptrdiff_t>(at.cell) <= lastBlockCell;
+  }
+};
+
+// Printable characters eight at a time, interleaved with the attribute. Colour codes between them,
+// the common case in art, are taken here too; any other code, or the end of the room for whole
+// blocks, goes back to the byte-wise loop. src[at.i] is printable and the block fits.
+[[gnu::always_inline]] inline void DecodeBlocks(const Stream& s, const BlockRoom& room,
+                                                Position& at) {
+  const __m128i kLastCode = _mm_set1_epi8(crunch::kFirstCharacter - 1);
+  __m128i attributes = Broadcast(at.attribute);
+  for (;;) {
+    const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.src + at.i));
+    const __m128i isCode = _mm_cmpeq_epi8(_mm_min_epu8(chars, kLastCode), chars);
+    // Lanes 8-15 were loaded as zero and count as codes, so this is at most 8.
+    const size_t printable =
+        static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(isCode))));
+    const __m128i cells = _mm_unpacklo_epi8(chars, attributes);
+    if (printable == 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s.base + at.cell), cells);
+      at.i += 8;
+      at.cell += 16;
+      if (!room.Fits(at)) return;
+      continue;
+    }
+    if (printable != 0) StoreCells(s.base + at.cell, s.src + at.i, cells, printable, attributes);
+    at.i += printable;
+    at.cell += 2 * printable;
+    // src[i] is the code that ended the block, inside the source.
+    uint8_t code = s.src[at.i];
+    if (code > crunch::kLastBackground) return;
+    do {
+      at.attribute = ApplyColourCode(at.attribute, code);
+      ++at.i;
+      code = static_cast<ptrdiff_t>(at.i) <= room.lastBlock ? s.src[at.i] : uint8_t{0};
+    } while (code <= crunch::kLastBackground && static_cast<ptrdiff_t>(at.i) <= room.lastBlock);
+    if (code < crunch::kFirstCharacter || !room.Fits(at)) return;
+    attributes = Broadcast(at.attribute);
+  }
+}
+#endif
+
+// The control code `b`, just read, with its operands from src[at.i]: a colour, the line advance,
+// a run or the blink toggle. False when nothing more can be written.
+[[gnu::always_inline]] inline bool DecodeCode(uint8_t b, const Stream& s, Position& at) {
+  if (b <= crunch::kLastBackground) {
+    at.attribute = ApplyColourCode(at.attribute, b);
+  } else if (b == crunch::kLineAdvance) {
+    at.lineStart += kRowBytes;
+    at.cell = at.lineStart;
+    if (at.lineStart >= s.size) return false;
+  } else if (b == crunch::kSpaceRun || b == crunch::kCharRun) {
+    // A run cut off by the end of the stream (only a damaged file has one) ends the decoding.
+    const size_t operands = b == crunch::kSpaceRun ? 1 : 2;
+    if (s.length - at.i < operands) return false;
+    const size_t count = size_t{s.src[at.i]} + 1;
+    const uint8_t character = b == crunch::kSpaceRun ? uint8_t{' '} : s.src[at.i + 1];
+    at.i += operands;
+    const uint16_t value = static_cast<uint16_t>(character | at.attribute << 8);
+    if (at.cell + count * kCellBytes <= s.size) {
+      FillCells(s.base + at.cell, count, value);
+    } else if (at.cell < s.size) {
+      FillCells(s.base + at.cell, (s.size - at.cell) / kCellBytes, value);
+    }
+    at.cell += count * kCellBytes;
+  } else if (b == crunch::kBlinkToggle) {
+    at.attribute ^= 0x80;
+  }
+  // 1Ch-1Fh have no meaning.
+  return true;
+}
+
 }  // namespace
 
 void UncrunchInto(std::span<uint8_t> text, size_t offset, CrunchedScreen source) {
-  const uint8_t* const src = source.data();
-  const size_t length = source.size();
-  uint8_t* const base = text.data();
-  const size_t size = text.size();
-  // The line start never moves back and no cell lies before it: once it has left the buffer,
-  // nothing more can be written.
-  if (offset >= size) return;
-  size_t lineStart = offset;
-  size_t cell = offset;
-  size_t i = 0;
-  uint8_t attribute = 0;
-
+  const Stream s{source.data(), source.size(), text.data(), text.size()};
+  // Once the line start has left the buffer, nothing more can be written.
+  if (offset >= s.size) return;
+  Position at{0, offset, offset, 0};
 #if defined(__SSE2__)
-  // A block of eight source bytes may start at index i while i <= lastBlock (it lies inside the
-  // source) and cell <= lastBlockCell (its sixteen destination bytes lie inside the buffer).
-  const ptrdiff_t lastBlock = static_cast<ptrdiff_t>(length) - 8;
-  const ptrdiff_t lastBlockCell = static_cast<ptrdiff_t>(size) - 16;
-  const auto blockFits = [&] {
-    return static_cast<ptrdiff_t>(i) <= lastBlock && static_cast<ptrdiff_t>(cell) <= lastBlockCell;
-  };
-  const __m128i kLastCode = _mm_set1_epi8(crunch::kFirstCharacter - 1);
+  const BlockRoom room{static_cast<ptrdiff_t>(s.length) - 8, static_cast<ptrdiff_t>(s.size) - 16};
 #endif
-
-  while (i < length) {
-    const uint8_t b = src[i];
+  while (at.i < s.length) {
+    const uint8_t b = s.src[at.i];
     if (b >= crunch::kFirstCharacter) {
 #if defined(__SSE2__)
-      if (blockFits()) {
-        // Printable characters eight at a time, interleaved with the attribute. Colour codes
-        // between them, the common case in art, are taken here too; any other code, or the
-        // end of the room for whole blocks, goes back to the byte-wise loop.
-        __m128i attributes = Broadcast(attribute);
-        for (;;) {
-          const __m128i chars = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
-          const __m128i isCode = _mm_cmpeq_epi8(_mm_min_epu8(chars, kLastCode), chars);
-          // Lanes 8-15 were loaded as zero and count as codes, so this is at most 8.
-          const size_t printable =
-              static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(isCode))));
-          const __m128i cells = _mm_unpacklo_epi8(chars, attributes);
-          if (printable == 8) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(base + cell), cells);
-            i += 8;
-            cell += 16;
-            if (!blockFits()) break;
-            continue;
-          }
-          if (printable != 0) StoreCells(base + cell, src + i, cells, printable, attributes);
-          i += printable;
-          cell += 2 * printable;
-          // src[i] is the code that ended the block, inside the source.
-          uint8_t code = src[i];
-          if (code > crunch::kLastBackground) break;
-          do {
-            attribute = ApplyColourCode(attribute, code);
-            ++i;
-            code = static_cast<ptrdiff_t>(i) <= lastBlock ? src[i] : uint8_t{0};
-          } while (code <= crunch::kLastBackground && static_cast<ptrdiff_t>(i) <= lastBlock);
-          if (code < crunch::kFirstCharacter || !blockFits()) break;
-          attributes = Broadcast(attribute);
-        }
+      if (room.Fits(at)) {
+        DecodeBlocks(s, room, at);
         continue;
       }
 #endif
-      for (; i < length && src[i] >= crunch::kFirstCharacter; ++i, cell += kCellBytes) {
-        if (cell + kCellBytes <= size) {
-          base[cell] = src[i];
-          base[cell + 1] = attribute;
+      for (; at.i < s.length && s.src[at.i] >= crunch::kFirstCharacter;
+           ++at.i, at.cell += kCellBytes) {
+        if (at.cell + kCellBytes <= s.size) {
+          s.base[at.cell] = s.src[at.i];
+          s.base[at.cell + 1] = at.attribute;
         }
       }
       continue;
     }
-    ++i;
-    if (b <= crunch::kLastBackground) {
-      attribute = ApplyColourCode(attribute, b);
-    } else if (b == crunch::kLineAdvance) {
-      lineStart += kRowBytes;
-      cell = lineStart;
-      if (lineStart >= size) return;
-    } else if (b == crunch::kSpaceRun || b == crunch::kCharRun) {
-      // A run cut off by the end of the stream (only a damaged file has one) ends the decoding.
-      const size_t operands = b == crunch::kSpaceRun ? 1 : 2;
-      if (length - i < operands) return;
-      const size_t count = size_t{src[i]} + 1;
-      const uint8_t character = b == crunch::kSpaceRun ? uint8_t{' '} : src[i + 1];
-      i += operands;
-      const uint16_t value = static_cast<uint16_t>(character | attribute << 8);
-      if (cell + count * kCellBytes <= size) {
-        FillCells(base + cell, count, value);
-      } else if (cell < size) {
-        FillCells(base + cell, (size - cell) / kCellBytes, value);
-      }
-      cell += count * kCellBytes;
-    } else if (b == crunch::kBlinkToggle) {
-      attribute ^= 0x80;
-    }
-    // 1Ch-1Fh have no meaning.
+    ++at.i;
+    if (!DecodeCode(b, s, at)) return;
   }
 }
 

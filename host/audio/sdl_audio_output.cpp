@@ -1,6 +1,5 @@
 #include "host/audio/sdl_audio_output.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,8 +34,12 @@ class QuietStderr {
 
 }  // namespace
 
-SdlAudioOutput::SdlAudioOutput(pc::Machine& machine, SdlAudioOptions options)
-    : machine_(machine), options_(options), tone_(options.rate, options.bufferSamples) {
+SdlAudioOutput::SdlAudioOutput(pc::Machine& machine, SdlAudioOptions options,
+                               std::unique_ptr<AudioDevice> device)
+    : machine_(machine),
+      options_(options),
+      audio_(std::move(device)),
+      tone_(options.rate, options.bufferSamples) {
   // Probe once, then close again (the audio subsystem too) until there is something to play.
   if (!Open(options_.rate)) return;
   Close();
@@ -58,24 +61,11 @@ bool SdlAudioOutput::Open(uint32_t rate) {
   // SDL's audio subsystem runs only while a device is open: with ALSA it keeps a hot-plug thread
   // that wakes ten times a second.
   if (!subsystemOpen_) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error_ = SDL_GetError();
-      return false;
-    }
+    if (!audio_->StartSubsystem(error_)) return false;
     subsystemOpen_ = true;
   }
-  SDL_AudioSpec want{};
-  want.freq = static_cast<int>(rate);
-  want.format = AUDIO_U8;
-  want.channels = 1;
-  want.samples = options_.bufferSamples;
-  want.callback = &SdlAudioOutput::Callback;
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to whatever the device really plays.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device_ = audio_->Open(rate, options_.bufferSamples, &SdlAudioOutput::Callback, this, error_);
   if (device_ == 0) {
-    error_ = SDL_GetError();
     Close();
     return false;
   }
@@ -83,17 +73,17 @@ bool SdlAudioOutput::Open(uint32_t rate) {
   rate_ = rate;
   tone_ = SpeakerTone(rate, options_.bufferSamples);
   machine_.SpeakerUnit().TakeChanges();  // changes from while the device was closed are past
-  SDL_PauseAudioDevice(device_, 0);
+  audio_->Play(device_);
   return true;
 }
 
 void SdlAudioOutput::Close() {
   if (device_ != 0) {
-    SDL_CloseAudioDevice(device_);  // waits for a running callback to return
+    audio_->Close(device_);  // waits for a running callback to return
     device_ = 0;
   }
   if (subsystemOpen_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_->StopSubsystem();
     subsystemOpen_ = false;
   }
 }
@@ -120,9 +110,9 @@ bool SdlAudioOutput::Start(uint32_t rate,
     render_ = nullptr;
     return false;
   }
-  SDL_LockAudioDevice(device_);
+  audio_->Lock(device_);
   render_ = std::move(render);
-  SDL_UnlockAudioDevice(device_);
+  audio_->Unlock(device_);
   return true;
 }
 
@@ -131,9 +121,9 @@ void SdlAudioOutput::Stop() {
     render_ = nullptr;
     return;
   }
-  SDL_LockAudioDevice(device_);
+  audio_->Lock(device_);
   render_ = nullptr;
-  SDL_UnlockAudioDevice(device_);
+  audio_->Unlock(device_);
   // Nothing left to play unless the speaker sounds: let the audio thread go.
   if (machine_.SpeakerUnit().Frequency() == 0) Close();
 }
@@ -141,7 +131,7 @@ void SdlAudioOutput::Stop() {
 void SdlAudioOutput::Lock() {
   ++lockDepth_;
   if (device_ != 0) {
-    SDL_LockAudioDevice(device_);
+    audio_->Lock(device_);
     ++deviceLocks_;
   }
 }
@@ -152,7 +142,7 @@ void SdlAudioOutput::Unlock() {
   // Undo only the locks that were taken on the open device, the last ones first.
   if (deviceLocks_ > lockDepth_) {
     --deviceLocks_;
-    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+    if (device_ != 0) audio_->Unlock(device_);
   }
 }
 

@@ -16,8 +16,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "host/audio/audio_device.h"
 #include "host/audio/speaker_tone.h"
 #include "pc/audio.h"
 #include "pc/machine.h"
@@ -34,7 +36,9 @@ struct SdlAudioOptions {
 
 class SdlAudioOutput final : public pc::AudioOutput {
  public:
-  explicit SdlAudioOutput(pc::Machine& machine, SdlAudioOptions options = {});
+  // On SDL's audio; a test passes a fake `device`.
+  explicit SdlAudioOutput(pc::Machine& machine, SdlAudioOptions options = {},
+                          std::unique_ptr<AudioDevice> device = SdlAudioDevice());
   ~SdlAudioOutput() override;
   SdlAudioOutput(const SdlAudioOutput&) = delete;
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
@@ -44,7 +48,7 @@ class SdlAudioOutput final : public pc::AudioOutput {
   bool Start(uint32_t rate, std::function<void(uint8_t* samples, size_t count)> render) override;
   // Removes the music source; when it returns `render` does not run and will not run again.
   void Stop() override;
-  // SDL_LockAudioDevice: the callback does not run while it is held. Recursive.
+  // The device's lock: the callback does not run while it is held. Recursive.
   void Lock() override;
   void Unlock() override;
   // True when a device could be opened. The device, and SDL's audio subsystem with it, is open
@@ -67,11 +71,12 @@ class SdlAudioOutput final : public pc::AudioOutput {
 
   pc::Machine& machine_;
   SdlAudioOptions options_;
+  std::unique_ptr<AudioDevice> audio_;
   bool subsystemOpen_ = false;
   bool available_ = false;
   int lockDepth_ = 0;    // Lock() calls not yet undone
   int deviceLocks_ = 0;  // of those, the ones that locked an open device
-  uint32_t device_ = 0;  // SDL_AudioDeviceID, 0 = none
+  uint32_t device_ = 0;  // the open device, 0 = none
   uint32_t rate_ = 0;
   std::string error_;
   // Both touched by the callback, under the device lock.

@@ -145,173 +145,204 @@ bool CallerLink::FrameRoom() {
   return throttle_.Room(now);
 }
 
-void CallerLink::Relay() {
-  const Clock::time_point start = start_;
-  LimitWatch limits(options_.limits);
-  Clock::time_point giveUp = Clock::time_point::max();
-  std::string toCaller = codec_.Greeting(), toProgram, keys;
+struct CallerLink::RelayState {
+  RelayState(const SessionLimits& sessionLimits, std::string greeting)
+      : limits(sessionLimits), toCaller(std::move(greeting)) {}
+
+  LimitWatch limits;
+  TimePoint giveUp = TimePoint::max();  // after the end: when the last output is dropped
+  std::string toCaller, toProgram, keys;
   bool ended = false;        // ended from outside: the program's input is closed
   bool programDone = false;  // the program's output has ended
   char buffer[kReadChunk];
+};
 
-  const auto end = [&](EndReason why) {
-    if (ended) return;
-    ended = true;
-    reason_ = why;
-    toProgram.clear();
-    shutdown(relay_, SHUT_WR);  // the front end reads the end of its input and stops the program
-    giveUp = options_.now() + options_.grace;
-  };
-  const auto carrierLost = [&] {
-    end(EndReason::CarrierLost);
-    callerGone_ = true;
-    toCaller.clear();
-  };
-  // Bytes for the caller enter the relay's buffer through here, so that the throttle knows.
-  const auto queue = [&](size_t before) {
-    std::lock_guard lock(throttleMutex_);
-    throttle_.Queued(options_.now() - start, toCaller.size() - before);
-    relayQueued_.store(toCaller.size(), std::memory_order_relaxed);
-  };
-  queue(0);  // the greeting
+struct CallerLink::PollSet {
+  pollfd fds[3];
+  nfds_t count = 0;
+  int callerIn = -1, callerOut = -1, program = -1;  // slots in fds, -1 when not watched
+};
 
-  for (;;) {
-    if (programDone && (toCaller.empty() || callerGone_)) break;
-    const Clock::time_point now = options_.now();
-    Clock::time_point wake = Clock::time_point::max();
-    if (!ended) {
-      if (const auto why = limits.Check(now - start)) {
-        end(*why);
-      } else if (limits.Deadline() != SessionTime::max()) {
-        wake = start + limits.Deadline();
-      }
-    }
-    if (!callerGone_) {
-      // A caller who has taken nothing for the stall limit, or has too much waiting, is gone.
-      bool lost = false;
-      SessionTime stall = SessionTime::max();
-      {
-        std::lock_guard lock(throttleMutex_);
-        relayQueued_.store(toCaller.size(), std::memory_order_relaxed);
-        Measure(now - start, toCaller.size());
-        lost = throttle_.Lost(now - start);
-        stall = throttle_.StallDeadline();
-      }
-      if (lost) {
-        carrierLost();
-        continue;
-      }
-      if (stall != SessionTime::max()) {
-        wake = std::min({wake, start + stall, now + kStallSample});
-      }
-    }
-    if (ended) {
-      if (now >= giveUp) {
-        // The caller does not take the program's last output: it is dropped.
-        callerGone_ = true;
-        toCaller.clear();
-        giveUp = Clock::time_point::max();
-        if (programDone) break;
-      }
-      wake = std::min(wake, giveUp);
-    }
+void CallerLink::EndSession(RelayState& state, EndReason why) {
+  if (state.ended) return;
+  state.ended = true;
+  reason_ = why;
+  state.toProgram.clear();
+  shutdown(relay_, SHUT_WR);  // the front end reads the end of its input and stops the program
+  state.giveUp = options_.now() + options_.grace;
+}
 
-    pollfd fds[3];
-    nfds_t count = 0;
-    int callerInSlot = -1, callerOutSlot = -1, programSlot = -1;
-    if (!callerGone_) {
-      short inEvents = !ended && toProgram.size() < kMaxPending ? POLLIN : 0;
-      short outEvents = toCaller.empty() ? 0 : POLLOUT;
-      if (options_.callerIn == options_.callerOut) {
-        fds[count] = {options_.callerIn, static_cast<short>(inEvents | outEvents), 0};
-        callerInSlot = callerOutSlot = static_cast<int>(count++);
-      } else {
-        if (inEvents) {
-          fds[count] = {options_.callerIn, inEvents, 0};
-          callerInSlot = static_cast<int>(count++);
-        }
-        if (outEvents) {
-          fds[count] = {options_.callerOut, outEvents, 0};
-          callerOutSlot = static_cast<int>(count++);
-        }
-      }
+void CallerLink::CarrierLost(RelayState& state) {
+  EndSession(state, EndReason::CarrierLost);
+  callerGone_ = true;
+  state.toCaller.clear();
+}
+
+void CallerLink::QueuedForCaller(RelayState& state, size_t before) {
+  std::lock_guard lock(throttleMutex_);
+  throttle_.Queued(options_.now() - start_, state.toCaller.size() - before);
+  relayQueued_.store(state.toCaller.size(), std::memory_order_relaxed);
+}
+
+CallerLink::Turn CallerLink::Schedule(RelayState& state, TimePoint now, TimePoint& wake) {
+  if (!state.ended) {
+    if (const auto why = state.limits.Check(now - start_)) {
+      EndSession(state, *why);
+    } else if (state.limits.Deadline() != SessionTime::max()) {
+      wake = start_ + state.limits.Deadline();
     }
+  }
+  if (!callerGone_) {
+    // A caller who has taken nothing for the stall limit, or has too much waiting, is gone.
+    bool lost = false;
+    SessionTime stall = SessionTime::max();
     {
-      short events = 0;
-      if (!programDone) events |= POLLIN;  // never held up: the throttle bounds what it sends
-      if (!toProgram.empty()) events |= POLLOUT;
-      fds[count] = {relay_, events, 0};
-      programSlot = static_cast<int>(count++);
+      std::lock_guard lock(throttleMutex_);
+      relayQueued_.store(state.toCaller.size(), std::memory_order_relaxed);
+      Measure(now - start_, state.toCaller.size());
+      lost = throttle_.Lost(now - start_);
+      stall = throttle_.StallDeadline();
     }
+    if (lost) {
+      CarrierLost(state);
+      return Turn::Again;
+    }
+    if (stall != SessionTime::max()) wake = std::min({wake, start_ + stall, now + kStallSample});
+  }
+  if (state.ended) {
+    if (now >= state.giveUp) {
+      // The caller does not take the program's last output: it is dropped.
+      callerGone_ = true;
+      state.toCaller.clear();
+      state.giveUp = TimePoint::max();
+      if (state.programDone) return Turn::Done;
+    }
+    wake = std::min(wake, state.giveUp);
+  }
+  return Turn::Poll;
+}
 
-    const int ready = poll(fds, count, PollTimeout(wake, now));
+CallerLink::PollSet CallerLink::Watch(const RelayState& state) const {
+  PollSet set;
+  if (!callerGone_) {
+    short inEvents = !state.ended && state.toProgram.size() < kMaxPending ? POLLIN : 0;
+    short outEvents = state.toCaller.empty() ? 0 : POLLOUT;
+    if (options_.callerIn == options_.callerOut) {
+      set.fds[set.count] = {options_.callerIn, static_cast<short>(inEvents | outEvents), 0};
+      set.callerIn = set.callerOut = static_cast<int>(set.count++);
+    } else {
+      if (inEvents) {
+        set.fds[set.count] = {options_.callerIn, inEvents, 0};
+        set.callerIn = static_cast<int>(set.count++);
+      }
+      if (outEvents) {
+        set.fds[set.count] = {options_.callerOut, outEvents, 0};
+        set.callerOut = static_cast<int>(set.count++);
+      }
+    }
+  }
+  short events = 0;
+  if (!state.programDone) events |= POLLIN;  // never held up: the throttle bounds what it sends
+  if (!state.toProgram.empty()) events |= POLLOUT;
+  set.fds[set.count] = {relay_, events, 0};
+  set.program = static_cast<int>(set.count++);
+  return set;
+}
+
+bool CallerLink::FromCaller(RelayState& state) {
+  const long n = ReadCaller(state.buffer, sizeof state.buffer);
+  if (n == 0 || (n < 0 && !Transient(errno))) {
+    CarrierLost(state);  // end of input, reset, or a hung-up terminal (EIO)
+    return false;
+  }
+  if (n < 0) return true;
+  state.keys.clear();
+  std::string replies;
+  codec_.Receive(std::string_view(state.buffer, static_cast<size_t>(n)), state.keys, replies);
+  const size_t before = state.toCaller.size();
+  state.toCaller += replies;
+  QueuedForCaller(state, before);
+  if (!state.keys.empty() && !state.ended) {
+    // Keys that come once a limit is reached are not the program's any more.
+    if (state.limits.Key(options_.now() - start_)) {
+      state.toProgram += state.keys;
+    } else {
+      EndSession(state, *state.limits.Ended());
+    }
+  }
+  return true;
+}
+
+bool CallerLink::ToCaller(RelayState& state, short revents) {
+  if (revents & POLLOUT) {
+    const long n = WriteCaller(state.toCaller.data(), state.toCaller.size());
+    if (n > 0) {
+      state.toCaller.erase(0, static_cast<size_t>(n));
+    } else if (n < 0 && !Transient(errno)) {
+      CarrierLost(state);  // EPIPE, ECONNRESET
+      return false;
+    }
+  } else if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
+    CarrierLost(state);
+    return false;
+  }
+  return true;
+}
+
+void CallerLink::WithProgram(RelayState& state, short revents) {
+  if (revents & (POLLIN | POLLHUP | POLLERR)) {
+    const long n = recv(relay_, state.buffer, sizeof state.buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      if (!callerGone_) {
+        const size_t before = state.toCaller.size();
+        codec_.Send(std::string_view(state.buffer, static_cast<size_t>(n)), state.toCaller);
+        QueuedForCaller(state, before);
+      }
+    } else if (n == 0 || !Transient(errno)) {
+      state.programDone = true;
+    }
+  }
+  if ((revents & POLLOUT) && !state.toProgram.empty()) {
+    const long n =
+        send(relay_, state.toProgram.data(), state.toProgram.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      state.toProgram.erase(0, static_cast<size_t>(n));
+    } else if (n < 0 && !Transient(errno)) {
+      state.toProgram.clear();  // the program no longer reads
+    }
+  }
+}
+
+void CallerLink::Relay() {
+  RelayState state(options_.limits, codec_.Greeting());
+  QueuedForCaller(state, 0);  // the greeting
+  for (;;) {
+    if (state.programDone && (state.toCaller.empty() || callerGone_)) break;
+    const TimePoint now = options_.now();
+    TimePoint wake = TimePoint::max();
+    const Turn turn = Schedule(state, now, wake);
+    if (turn == Turn::Done) break;
+    if (turn == Turn::Again) continue;
+
+    PollSet set = Watch(state);
+    const int ready = poll(set.fds, set.count, PollTimeout(wake, now));
     if (ready < 0) {
-      if (errno == EINTR) continue;
-      carrierLost();
+      if (errno != EINTR) CarrierLost(state);
       continue;
     }
     if (ready == 0) continue;
-
-    if (callerInSlot >= 0 && (fds[callerInSlot].revents & fds[callerInSlot].events & POLLIN ||
-                              fds[callerInSlot].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      const long n = ReadCaller(buffer, sizeof buffer);
-      if (n > 0) {
-        keys.clear();
-        std::string replies;
-        codec_.Receive(std::string_view(buffer, static_cast<size_t>(n)), keys, replies);
-        const size_t before = toCaller.size();
-        toCaller += replies;
-        queue(before);
-        if (!keys.empty() && !ended) {
-          // Keys that come once a limit is reached are not the program's any more.
-          if (limits.Key(options_.now() - start)) {
-            toProgram += keys;
-          } else {
-            end(*limits.Ended());
-          }
-        }
-      } else if (n == 0 || !Transient(errno)) {
-        carrierLost();  // end of input, reset, or a hung-up terminal (EIO)
+    if (set.callerIn >= 0) {
+      const pollfd& in = set.fds[set.callerIn];
+      if ((in.revents & in.events & POLLIN || in.revents & (POLLHUP | POLLERR | POLLNVAL)) &&
+          !FromCaller(state)) {
         continue;
       }
     }
-    if (callerOutSlot >= 0 && !callerGone_ && !toCaller.empty()) {
-      const short revents = fds[callerOutSlot].revents;
-      if (revents & POLLOUT) {
-        const long n = WriteCaller(toCaller.data(), toCaller.size());
-        if (n > 0) {
-          toCaller.erase(0, static_cast<size_t>(n));
-        } else if (n < 0 && !Transient(errno)) {
-          carrierLost();  // EPIPE, ECONNRESET
-          continue;
-        }
-      } else if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
-        carrierLost();
-        continue;
-      }
+    if (set.callerOut >= 0 && !callerGone_ && !state.toCaller.empty() &&
+        !ToCaller(state, set.fds[set.callerOut].revents)) {
+      continue;
     }
-
-    const short programEvents = fds[programSlot].revents;
-    if (programEvents & (POLLIN | POLLHUP | POLLERR)) {
-      const long n = recv(relay_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n > 0) {
-        if (!callerGone_) {
-          const size_t before = toCaller.size();
-          codec_.Send(std::string_view(buffer, static_cast<size_t>(n)), toCaller);
-          queue(before);
-        }
-      } else if (n == 0 || !Transient(errno)) {
-        programDone = true;
-      }
-    }
-    if ((programEvents & POLLOUT) && !toProgram.empty()) {
-      const long n = send(relay_, toProgram.data(), toProgram.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (n > 0) {
-        toProgram.erase(0, static_cast<size_t>(n));
-      } else if (n < 0 && !Transient(errno)) {
-        toProgram.clear();  // the program no longer reads
-      }
-    }
+    WithProgram(state, set.fds[set.program].revents);
   }
 }
 

@@ -73,7 +73,27 @@ class CallerLink {
   uint64_t BytesToCaller() const { return bytesToCaller_.load(std::memory_order_relaxed); }
 
  private:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  struct RelayState;  // the relay thread's buffers and flags
+  enum class Turn : uint8_t { Poll, Again, Done };
+  struct PollSet;
+
+  // The relay thread: passes keys from the caller to the program and its output back, through
+  // the codec and the throttle, until the program's output has ended and reached the caller.
   void Relay();
+  // This turn's checks before waiting: the session's limits, a stalled caller, the grace time
+  // after the end; lowers `wake` to the next moment one falls due.
+  Turn Schedule(RelayState& state, TimePoint now, TimePoint& wake);
+  PollSet Watch(const RelayState& state) const;
+  // Ends the session from outside (a limit, the lost carrier): the program's input is closed.
+  void EndSession(RelayState& state, EndReason why);
+  void CarrierLost(RelayState& state);
+  // Bytes for the caller enter the relay's buffer through here, so that the throttle knows.
+  void QueuedForCaller(RelayState& state, size_t before);
+  // Each false when the caller turned out to be gone.
+  bool FromCaller(RelayState& state);
+  bool ToCaller(RelayState& state, short revents);
+  void WithProgram(RelayState& state, short revents);
   long ReadCaller(char* buffer, size_t size);
   long WriteCaller(const char* data, size_t size);
   // What the system holds of the caller's output, not yet taken by the caller.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <optional>
 #include <sstream>
 
 #include "pc/charset.h"
@@ -41,6 +42,46 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
   return pc::DecodeUtf8(s, i).value_or(b);
 }
 
+// The item named inside a script's angle brackets, `inner` (a key, a pause, a mouse action, a
+// dump) into `item`; the error's text when it names none.
+std::optional<std::string> ReadNamed(std::string_view inner, ScriptItem& item) {
+  const auto words = Words(inner);
+  if (words.empty()) return std::string("empty <>");
+  const std::string head = Lower(words[0]);
+  if (head == "lt" && words.size() == 1) {
+    item.key = *pc::KeyForCharacter('<');
+  } else if ((head == "pause" || head == "wait") && words.size() == 2) {
+    int ms = 0;
+    if (!ParseInt(words[1], ms) || ms < 0) return std::string("<Pause N> takes milliseconds");
+    item.kind = ScriptItem::Kind::Pause;
+    item.milliseconds = static_cast<uint32_t>(ms);
+  } else if (head == "mouse" && words.size() == 3) {
+    item.kind = ScriptItem::Kind::MouseMove;
+    if (!ParseInt(words[1], item.columns) || !ParseInt(words[2], item.rows)) {
+      return std::string("<Mouse COLUMNS ROWS> takes two whole numbers");
+    }
+  } else if ((head == "mousedown" || head == "mouseup") && words.size() == 2) {
+    item.kind = ScriptItem::Kind::MouseButton;
+    item.pressed = head == "mousedown";
+    const std::string b = Lower(words[1]);
+    item.button = b == "left" ? 1 : b == "right" ? 2 : b == "middle" ? 4 : 0;
+    if (!item.button) return std::string("mouse buttons are left, right and middle");
+  } else if (head == "dump" && words.size() <= 2) {
+    item.kind = ScriptItem::Kind::Dump;
+    if (words.size() == 2) {
+      if (Lower(words[1]) != "attr") return std::string("<Dump> takes only 'attr'");
+      item.attributes = true;
+    }
+  } else if (words.size() == 1) {
+    auto key = pc::KeyByName(words[0]);
+    if (!key) return "unknown key <" + std::string(inner) + ">";
+    item.key = *key;
+  } else {
+    return "cannot read <" + std::string(inner) + ">";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ScriptParse ParseScript(std::string_view text) {
@@ -78,41 +119,8 @@ ScriptParse ParseScript(std::string_view text) {
         return fail("'<' without a closing '>' (type <Lt> for '<')");
       const std::string_view inner = text.substr(i + 1, close - i - 1);
       i = close + 1;
-      const auto words = Words(inner);
-      if (words.empty()) return fail("empty <>");
-      const std::string head = Lower(words[0]);
       ScriptItem item;
-      if (head == "lt" && words.size() == 1) {
-        item.key = *pc::KeyForCharacter('<');
-      } else if ((head == "pause" || head == "wait") && words.size() == 2) {
-        int ms = 0;
-        if (!ParseInt(words[1], ms) || ms < 0) return fail("<Pause N> takes milliseconds");
-        item.kind = ScriptItem::Kind::Pause;
-        item.milliseconds = static_cast<uint32_t>(ms);
-      } else if (head == "mouse" && words.size() == 3) {
-        item.kind = ScriptItem::Kind::MouseMove;
-        if (!ParseInt(words[1], item.columns) || !ParseInt(words[2], item.rows)) {
-          return fail("<Mouse COLUMNS ROWS> takes two whole numbers");
-        }
-      } else if ((head == "mousedown" || head == "mouseup") && words.size() == 2) {
-        item.kind = ScriptItem::Kind::MouseButton;
-        item.pressed = head == "mousedown";
-        const std::string b = Lower(words[1]);
-        item.button = b == "left" ? 1 : b == "right" ? 2 : b == "middle" ? 4 : 0;
-        if (!item.button) return fail("mouse buttons are left, right and middle");
-      } else if (head == "dump" && words.size() <= 2) {
-        item.kind = ScriptItem::Kind::Dump;
-        if (words.size() == 2) {
-          if (Lower(words[1]) != "attr") return fail("<Dump> takes only 'attr'");
-          item.attributes = true;
-        }
-      } else if (words.size() == 1) {
-        auto key = pc::KeyByName(words[0]);
-        if (!key) return fail("unknown key <" + std::string(inner) + ">");
-        item.key = *key;
-      } else {
-        return fail("cannot read <" + std::string(inner) + ">");
-      }
+      if (auto error = ReadNamed(inner, item)) return fail(*error);
       out.items.push_back(item);
       continue;
     }

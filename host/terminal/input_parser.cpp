@@ -271,149 +271,171 @@ void InputParser::Mouse(int code, int column, int row, bool release, std::vector
   out.push_back(e);
 }
 
+void InputParser::AfterEscape(uint8_t b, std::vector<InputEvent>& out) {
+  switch (b) {
+    case '[':
+      state_ = State::Csi;
+      sequence_.clear();
+      return;
+    case 'O':
+      state_ = State::Ss3;
+      sequence_.clear();
+      return;
+    case ']':
+    case 'P':
+    case '_':
+    case '^':
+    case 'X':
+      state_ = State::String;  // a report string (OSC, DCS, APC ...): skipped to its end
+      return;
+    case 0x1B:
+      // Esc Esc: the first is a key of its own; the second may start a sequence.
+      Key(TranslateKey(PcKey::Escape), out);
+      return;
+    default:
+      break;
+  }
+  state_ = State::Ground;
+  if (b >= 0x20 && b < 0x7F) return Character(b, {.alt = true}, out);
+  if (b == 0x7F || b == 0x08) return Key(TranslateKey(PcKey::Backspace, {.alt = true}), out);
+  if (b == 0x0D) return Key(TranslateKey(PcKey::Enter, {.alt = true}), out);
+  if (b >= 0x80 && charset_ == Charset::Utf8) {
+    Ground(b, out);
+    utf8Alt_ = true;
+    return;
+  }
+  Key(TranslateKey(PcKey::Escape), out);
+  return Ground(b, out);
+}
+
+void InputParser::InCsi(uint8_t b, std::vector<InputEvent>& out) {
+  if (b == '[' && sequence_.empty()) {
+    state_ = State::LinuxFunction;  // ESC [ [ A .. E: the Linux console's F1..F5
+    return;
+  }
+  if (b >= 0x40 && b <= 0x7E) {
+    state_ = State::Ground;
+    DispatchCsi(b, out);
+    sequence_.clear();
+    return;
+  }
+  if (b >= 0x20 && b <= 0x3F) {
+    if (sequence_.size() < kMaxSequence) {
+      sequence_.push_back(static_cast<char>(b));
+    } else {
+      state_ = State::CsiOverlong;
+    }
+    return;
+  }
+  // Not part of a sequence: drop what was collected and take the byte afresh.
+  state_ = State::Ground;
+  sequence_.clear();
+  return Ground(b, out);
+}
+
+void InputParser::InLinuxFunction(uint8_t b, std::vector<InputEvent>& out) {
+  state_ = State::Ground;
+  if (b >= 0x40 && b <= 0x7E) {
+    if (const KeyEncodings* row = FindKey(std::string("[[") + static_cast<char>(b))) {
+      Key(TranslateKey(row->key, row->mods), out);
+    }
+    return;
+  }
+  return Ground(b, out);
+}
+
+void InputParser::InPaste(uint8_t b, std::vector<InputEvent>& out) {
+  switch (const PastedByte pasted = paste_.Feed(b); pasted.kind) {
+    case PastedByte::Kind::Character:
+      return Character(static_cast<char32_t>(pasted.character), {}, out);
+    case PastedByte::Kind::Enter:
+      return Key(TranslateKey(PcKey::Enter), out);
+    case PastedByte::Kind::End:
+      state_ = State::Ground;
+      return;
+    case PastedByte::Kind::Nothing:
+      return;
+  }
+}
+
+void InputParser::InOverlongCsi(uint8_t b, std::vector<InputEvent>& out) {
+  // Garbage: skipped up to its final byte, which is dropped with it.
+  if (b >= 0x20 && b <= 0x3F) return;
+  state_ = State::Ground;
+  sequence_.clear();
+  if (b < 0x20 || b > 0x7E) Ground(b, out);
+}
+
+void InputParser::InSs3(uint8_t b, std::vector<InputEvent>& out) {
+  if ((b >= '0' && b <= '9') || b == ';') {
+    if (sequence_.size() < kMaxSequence) sequence_.push_back(static_cast<char>(b));
+    return;
+  }
+  state_ = State::Ground;
+  if (b >= 0x40 && b <= 0x7E) DispatchSs3(b, out);
+  sequence_.clear();
+  if (b < 0x40) Ground(b, out);
+}
+
+void InputParser::InString(uint8_t b) {
+  if (b == 0x07) state_ = State::Ground;  // BEL ends an OSC
+  if (b == 0x1B) state_ = State::StringEscape;
+}
+
+void InputParser::InStringEscape(uint8_t b) { state_ = b == '\\' ? State::Ground : State::String; }
+
+void InputParser::InUtf8(uint8_t b, std::vector<InputEvent>& out) {
+  if ((b & 0xC0) != 0x80) {
+    // A broken character is dropped; the byte starts afresh.
+    state_ = State::Ground;
+    return Ground(b, out);
+  }
+  codePoint_ = codePoint_ << 6 | (b & 0x3F);
+  if (--utf8Remaining_ == 0) {
+    state_ = State::Ground;
+    const char32_t cp = codePoint_;
+    const bool alt = utf8Alt_;
+    utf8Alt_ = false;
+    if (cp >= 0x80 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp < 0xE000)) {
+      Character(cp, {.alt = alt}, out);
+    }
+  }
+}
+
+void InputParser::InX10Mouse(uint8_t b, std::vector<InputEvent>& out) {
+  x10_[x10Count_++] = b;
+  if (x10Count_ == 3) {
+    state_ = State::Ground;
+    const int code = x10_[0] - 32;
+    const bool release = (code & 3) == 3 && !(code & 64) && !(code & 32);
+    Mouse(code, x10_[1] - 32, x10_[2] - 32, release, out);
+  }
+}
+
 void InputParser::Byte(uint8_t b, std::vector<InputEvent>& out) {
   switch (state_) {
     case State::Ground:
       return Ground(b, out);
-
     case State::Escape:
-      switch (b) {
-        case '[':
-          state_ = State::Csi;
-          sequence_.clear();
-          return;
-        case 'O':
-          state_ = State::Ss3;
-          sequence_.clear();
-          return;
-        case ']':
-        case 'P':
-        case '_':
-        case '^':
-        case 'X':
-          state_ = State::String;  // a report string (OSC, DCS, APC ...): skipped to its end
-          return;
-        case 0x1B:
-          // Esc Esc: the first is a key of its own; the second may start a sequence.
-          Key(TranslateKey(PcKey::Escape), out);
-          return;
-        default:
-          break;
-      }
-      state_ = State::Ground;
-      if (b >= 0x20 && b < 0x7F) return Character(b, {.alt = true}, out);
-      if (b == 0x7F || b == 0x08) return Key(TranslateKey(PcKey::Backspace, {.alt = true}), out);
-      if (b == 0x0D) return Key(TranslateKey(PcKey::Enter, {.alt = true}), out);
-      if (b >= 0x80 && charset_ == Charset::Utf8) {
-        Ground(b, out);
-        utf8Alt_ = true;
-        return;
-      }
-      Key(TranslateKey(PcKey::Escape), out);
-      return Ground(b, out);
-
+      return AfterEscape(b, out);
     case State::Csi:
-      if (b == '[' && sequence_.empty()) {
-        state_ = State::LinuxFunction;  // ESC [ [ A .. E: the Linux console's F1..F5
-        return;
-      }
-      if (b >= 0x40 && b <= 0x7E) {
-        state_ = State::Ground;
-        DispatchCsi(b, out);
-        sequence_.clear();
-        return;
-      }
-      if (b >= 0x20 && b <= 0x3F) {
-        if (sequence_.size() < kMaxSequence) {
-          sequence_.push_back(static_cast<char>(b));
-        } else {
-          state_ = State::CsiOverlong;
-        }
-        return;
-      }
-      // Not part of a sequence: drop what was collected and take the byte afresh.
-      state_ = State::Ground;
-      sequence_.clear();
-      return Ground(b, out);
-
+      return InCsi(b, out);
     case State::LinuxFunction:
-      state_ = State::Ground;
-      if (b >= 0x40 && b <= 0x7E) {
-        if (const KeyEncodings* row = FindKey(std::string("[[") + static_cast<char>(b))) {
-          Key(TranslateKey(row->key, row->mods), out);
-        }
-        return;
-      }
-      return Ground(b, out);
-
+      return InLinuxFunction(b, out);
     case State::Paste:
-      switch (const PastedByte pasted = paste_.Feed(b); pasted.kind) {
-        case PastedByte::Kind::Character:
-          return Character(static_cast<char32_t>(pasted.character), {}, out);
-        case PastedByte::Kind::Enter:
-          return Key(TranslateKey(PcKey::Enter), out);
-        case PastedByte::Kind::End:
-          state_ = State::Ground;
-          return;
-        case PastedByte::Kind::Nothing:
-          return;
-      }
-      return;
-
+      return InPaste(b, out);
     case State::CsiOverlong:
-      // Garbage: skipped up to its final byte, which is dropped with it.
-      if (b >= 0x20 && b <= 0x3F) return;
-      state_ = State::Ground;
-      sequence_.clear();
-      if (b < 0x20 || b > 0x7E) Ground(b, out);
-      return;
-
+      return InOverlongCsi(b, out);
     case State::Ss3:
-      if ((b >= '0' && b <= '9') || b == ';') {
-        if (sequence_.size() < kMaxSequence) sequence_.push_back(static_cast<char>(b));
-        return;
-      }
-      state_ = State::Ground;
-      if (b >= 0x40 && b <= 0x7E) DispatchSs3(b, out);
-      sequence_.clear();
-      if (b < 0x40) Ground(b, out);
-      return;
-
+      return InSs3(b, out);
     case State::String:
-      if (b == 0x07) state_ = State::Ground;  // BEL ends an OSC
-      if (b == 0x1B) state_ = State::StringEscape;
-      return;
+      return InString(b);
     case State::StringEscape:
-      state_ = b == '\\' ? State::Ground : State::String;
-      return;
-
+      return InStringEscape(b);
     case State::Utf8:
-      if ((b & 0xC0) != 0x80) {
-        // A broken character is dropped; the byte starts afresh.
-        state_ = State::Ground;
-        return Ground(b, out);
-      }
-      codePoint_ = codePoint_ << 6 | (b & 0x3F);
-      if (--utf8Remaining_ == 0) {
-        state_ = State::Ground;
-        const char32_t cp = codePoint_;
-        const bool alt = utf8Alt_;
-        utf8Alt_ = false;
-        if (cp >= 0x80 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp < 0xE000)) {
-          Character(cp, {.alt = alt}, out);
-        }
-      }
-      return;
-
+      return InUtf8(b, out);
     case State::X10Mouse:
-      x10_[x10Count_++] = b;
-      if (x10Count_ == 3) {
-        state_ = State::Ground;
-        const int code = x10_[0] - 32;
-        const bool release = (code & 3) == 3 && !(code & 64) && !(code & 32);
-        Mouse(code, x10_[1] - 32, x10_[2] - 32, release, out);
-      }
-      return;
+      return InX10Mouse(b, out);
   }
 }
 

@@ -80,6 +80,17 @@ class InputParser {
 
   void Byte(uint8_t b, std::vector<InputEvent>& out);
   void Ground(uint8_t b, std::vector<InputEvent>& out);
+  // The byte `b` in each state after an escape (one function per State).
+  void AfterEscape(uint8_t b, std::vector<InputEvent>& out);
+  void InCsi(uint8_t b, std::vector<InputEvent>& out);
+  void InLinuxFunction(uint8_t b, std::vector<InputEvent>& out);
+  void InPaste(uint8_t b, std::vector<InputEvent>& out);
+  void InOverlongCsi(uint8_t b, std::vector<InputEvent>& out);
+  void InSs3(uint8_t b, std::vector<InputEvent>& out);
+  void InString(uint8_t b);
+  void InStringEscape(uint8_t b);
+  void InUtf8(uint8_t b, std::vector<InputEvent>& out);
+  void InX10Mouse(uint8_t b, std::vector<InputEvent>& out);
   void DispatchCsi(uint8_t final, std::vector<InputEvent>& out);
   void DispatchSs3(uint8_t final, std::vector<InputEvent>& out);
   void Key(std::optional<pc::BiosKey> key, std::vector<InputEvent>& out);

@@ -20,6 +20,61 @@ struct KeyInfo {
   int keypadDigit = -1;  // 0..9 for the keypad's digit keys, which double as cursor keys
 };
 
+// The keys outside the letter, digit and F1-F10 runs, in the keyboard's order.
+struct ScancodeKey {
+  SDL_Scancode code;
+  KeyInfo info;
+};
+constexpr ScancodeKey kOtherKeys[] = {
+    {SDL_SCANCODE_ESCAPE, {PcKey::Escape}},
+    {SDL_SCANCODE_MINUS, {PcKey::Minus, true}},
+    {SDL_SCANCODE_EQUALS, {PcKey::Equals, true}},
+    {SDL_SCANCODE_BACKSPACE, {PcKey::Backspace}},
+    {SDL_SCANCODE_TAB, {PcKey::Tab}},
+    {SDL_SCANCODE_LEFTBRACKET, {PcKey::LeftBracket, true}},
+    {SDL_SCANCODE_RIGHTBRACKET, {PcKey::RightBracket, true}},
+    {SDL_SCANCODE_RETURN, {PcKey::Enter}},
+    {SDL_SCANCODE_SEMICOLON, {PcKey::Semicolon, true}},
+    {SDL_SCANCODE_APOSTROPHE, {PcKey::Quote, true}},
+    {SDL_SCANCODE_GRAVE, {PcKey::Backquote, true}},
+    {SDL_SCANCODE_BACKSLASH, {PcKey::Backslash, true}},
+    {SDL_SCANCODE_NONUSBACKSLASH, {PcKey::Backslash, true}},
+    {SDL_SCANCODE_NONUSHASH, {PcKey::Backslash, true}},
+    {SDL_SCANCODE_COMMA, {PcKey::Comma, true}},
+    {SDL_SCANCODE_PERIOD, {PcKey::Period, true}},
+    {SDL_SCANCODE_SLASH, {PcKey::Slash, true}},
+    {SDL_SCANCODE_SPACE, {PcKey::Space, true}},
+    {SDL_SCANCODE_F11, {PcKey::F11}},
+    {SDL_SCANCODE_F12, {PcKey::F12}},
+    {SDL_SCANCODE_HOME, {PcKey::Home}},
+    {SDL_SCANCODE_UP, {PcKey::Up}},
+    {SDL_SCANCODE_PAGEUP, {PcKey::PageUp}},
+    {SDL_SCANCODE_LEFT, {PcKey::Left}},
+    {SDL_SCANCODE_RIGHT, {PcKey::Right}},
+    {SDL_SCANCODE_END, {PcKey::End}},
+    {SDL_SCANCODE_DOWN, {PcKey::Down}},
+    {SDL_SCANCODE_PAGEDOWN, {PcKey::PageDown}},
+    {SDL_SCANCODE_INSERT, {PcKey::Insert}},
+    {SDL_SCANCODE_DELETE, {PcKey::Delete}},
+    {SDL_SCANCODE_PRINTSCREEN, {PcKey::PrintScreen}},
+    {SDL_SCANCODE_KP_DIVIDE, {PcKey::KeypadSlash, true}},
+    {SDL_SCANCODE_KP_MULTIPLY, {PcKey::KeypadMultiply, true}},
+    {SDL_SCANCODE_KP_MINUS, {PcKey::KeypadMinus, true}},
+    {SDL_SCANCODE_KP_PLUS, {PcKey::KeypadPlus, true}},
+    {SDL_SCANCODE_KP_ENTER, {PcKey::KeypadEnter}},
+    {SDL_SCANCODE_KP_7, {PcKey::Home, true, 7}},
+    {SDL_SCANCODE_KP_8, {PcKey::Up, true, 8}},
+    {SDL_SCANCODE_KP_9, {PcKey::PageUp, true, 9}},
+    {SDL_SCANCODE_KP_4, {PcKey::Left, true, 4}},
+    {SDL_SCANCODE_KP_5, {PcKey::Keypad5, true, 5}},
+    {SDL_SCANCODE_KP_6, {PcKey::Right, true, 6}},
+    {SDL_SCANCODE_KP_1, {PcKey::End, true, 1}},
+    {SDL_SCANCODE_KP_2, {PcKey::Down, true, 2}},
+    {SDL_SCANCODE_KP_3, {PcKey::PageDown, true, 3}},
+    {SDL_SCANCODE_KP_0, {PcKey::Insert, true, 0}},
+    {SDL_SCANCODE_KP_PERIOD, {PcKey::Delete, true}},
+};
+
 // The physical key behind an SDL scancode, on the 101/102-key layout.
 std::optional<KeyInfo> Lookup(SDL_Scancode code) {
   if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
@@ -37,104 +92,10 @@ std::optional<KeyInfo> Lookup(SDL_Scancode code) {
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
     return KeyInfo{static_cast<PcKey>(static_cast<int>(PcKey::F1) + (code - SDL_SCANCODE_F1))};
   }
-  switch (code) {
-    case SDL_SCANCODE_ESCAPE:
-      return KeyInfo{PcKey::Escape};
-    case SDL_SCANCODE_MINUS:
-      return KeyInfo{PcKey::Minus, true};
-    case SDL_SCANCODE_EQUALS:
-      return KeyInfo{PcKey::Equals, true};
-    case SDL_SCANCODE_BACKSPACE:
-      return KeyInfo{PcKey::Backspace};
-    case SDL_SCANCODE_TAB:
-      return KeyInfo{PcKey::Tab};
-    case SDL_SCANCODE_LEFTBRACKET:
-      return KeyInfo{PcKey::LeftBracket, true};
-    case SDL_SCANCODE_RIGHTBRACKET:
-      return KeyInfo{PcKey::RightBracket, true};
-    case SDL_SCANCODE_RETURN:
-      return KeyInfo{PcKey::Enter};
-    case SDL_SCANCODE_SEMICOLON:
-      return KeyInfo{PcKey::Semicolon, true};
-    case SDL_SCANCODE_APOSTROPHE:
-      return KeyInfo{PcKey::Quote, true};
-    case SDL_SCANCODE_GRAVE:
-      return KeyInfo{PcKey::Backquote, true};
-    case SDL_SCANCODE_BACKSLASH:
-      return KeyInfo{PcKey::Backslash, true};
-    case SDL_SCANCODE_NONUSBACKSLASH:
-      return KeyInfo{PcKey::Backslash, true};
-    case SDL_SCANCODE_NONUSHASH:
-      return KeyInfo{PcKey::Backslash, true};
-    case SDL_SCANCODE_COMMA:
-      return KeyInfo{PcKey::Comma, true};
-    case SDL_SCANCODE_PERIOD:
-      return KeyInfo{PcKey::Period, true};
-    case SDL_SCANCODE_SLASH:
-      return KeyInfo{PcKey::Slash, true};
-    case SDL_SCANCODE_SPACE:
-      return KeyInfo{PcKey::Space, true};
-    case SDL_SCANCODE_F11:
-      return KeyInfo{PcKey::F11};
-    case SDL_SCANCODE_F12:
-      return KeyInfo{PcKey::F12};
-    case SDL_SCANCODE_HOME:
-      return KeyInfo{PcKey::Home};
-    case SDL_SCANCODE_UP:
-      return KeyInfo{PcKey::Up};
-    case SDL_SCANCODE_PAGEUP:
-      return KeyInfo{PcKey::PageUp};
-    case SDL_SCANCODE_LEFT:
-      return KeyInfo{PcKey::Left};
-    case SDL_SCANCODE_RIGHT:
-      return KeyInfo{PcKey::Right};
-    case SDL_SCANCODE_END:
-      return KeyInfo{PcKey::End};
-    case SDL_SCANCODE_DOWN:
-      return KeyInfo{PcKey::Down};
-    case SDL_SCANCODE_PAGEDOWN:
-      return KeyInfo{PcKey::PageDown};
-    case SDL_SCANCODE_INSERT:
-      return KeyInfo{PcKey::Insert};
-    case SDL_SCANCODE_DELETE:
-      return KeyInfo{PcKey::Delete};
-    case SDL_SCANCODE_PRINTSCREEN:
-      return KeyInfo{PcKey::PrintScreen};
-    case SDL_SCANCODE_KP_DIVIDE:
-      return KeyInfo{PcKey::KeypadSlash, true};
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return KeyInfo{PcKey::KeypadMultiply, true};
-    case SDL_SCANCODE_KP_MINUS:
-      return KeyInfo{PcKey::KeypadMinus, true};
-    case SDL_SCANCODE_KP_PLUS:
-      return KeyInfo{PcKey::KeypadPlus, true};
-    case SDL_SCANCODE_KP_ENTER:
-      return KeyInfo{PcKey::KeypadEnter};
-    case SDL_SCANCODE_KP_7:
-      return KeyInfo{PcKey::Home, true, 7};
-    case SDL_SCANCODE_KP_8:
-      return KeyInfo{PcKey::Up, true, 8};
-    case SDL_SCANCODE_KP_9:
-      return KeyInfo{PcKey::PageUp, true, 9};
-    case SDL_SCANCODE_KP_4:
-      return KeyInfo{PcKey::Left, true, 4};
-    case SDL_SCANCODE_KP_5:
-      return KeyInfo{PcKey::Keypad5, true, 5};
-    case SDL_SCANCODE_KP_6:
-      return KeyInfo{PcKey::Right, true, 6};
-    case SDL_SCANCODE_KP_1:
-      return KeyInfo{PcKey::End, true, 1};
-    case SDL_SCANCODE_KP_2:
-      return KeyInfo{PcKey::Down, true, 2};
-    case SDL_SCANCODE_KP_3:
-      return KeyInfo{PcKey::PageDown, true, 3};
-    case SDL_SCANCODE_KP_0:
-      return KeyInfo{PcKey::Insert, true, 0};
-    case SDL_SCANCODE_KP_PERIOD:
-      return KeyInfo{PcKey::Delete, true};
-    default:
-      return std::nullopt;
+  for (const ScancodeKey& row : kOtherKeys) {
+    if (row.code == code) return row.info;
   }
+  return std::nullopt;
 }
 
 bool IsKeypadNumber(SDL_Scancode code) {

@@ -165,10 +165,12 @@ def check(root):
     return problems
 
 
-def main(argv):
+def main(argv, check_tree=None):
+    """Runs `check_tree` (this file's check by default) on the tree argv[1] names, else the tree
+    this script is in; prints each problem on standard error. The exit status: 1 for problems."""
     root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                       "..", "..")
-    problems = check(os.path.abspath(root))
+    problems = (check_tree or check)(os.path.abspath(root))
     for problem in problems:
         print(problem, file=sys.stderr)
     return 1 if problems else 0

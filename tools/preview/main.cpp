@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -124,100 +125,133 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
+// --recolour COL,ROW,COUNT,ATTRIBUTE: COUNT cells from COL,ROW take the attribute.
+void Recolour(std::vector<uint8_t>& text, const char* spec) {
+  int column = 0, row = 0, count = 0;
+  int attribute = 0;
+  if (std::sscanf(spec, "%d,%d,%d,%i", &column, &row, &count, &attribute) != 4 || column < 1 ||
+      column > 80 || row < 1 || row > kBufferRows || count < 0 || attribute < 0 ||
+      attribute > 0xFF) {
+    throw std::runtime_error("--recolour needs COL,ROW,COUNT,ATTRIBUTE");
+  }
+  for (size_t at = Offset(row, column) + 1, n = 0; n < size_t(count) && at < text.size();
+       ++n, at += 2) {
+    text[at] = static_cast<uint8_t>(attribute);
+  }
+}
 
-int main(int argc, char** argv) {
+// Draws the layer option `arg` with its value into `text`; false when `arg` is no layer.
+bool PutLayer(const std::string& arg, const char* value, std::vector<uint8_t>& text) {
+  if (arg == "--screen") {
+    PutScreen(text, ParsePlace(value));
+  } else if (arg == "--crunched") {
+    const Place p = ParsePlace(value);
+    if (p.row == 0) throw std::runtime_error("--crunched needs FILE@ROW,COL");
+    screen::UncrunchInto(text, Offset(p.row, p.column), ReadBytes(p.what));
+  } else if (arg == "--art") {
+    const Place p = ParsePlace(value);
+    const tools::CellGrid grid = tools::ReadArtFile(p.what);
+    std::vector<uint8_t> cells;
+    for (int r = 1; r <= grid.Rows(); ++r) {
+      for (int c = 1; c <= tools::CellGrid::kColumns; ++c) {
+        cells.push_back(grid.At(c, r).character);
+        cells.push_back(grid.At(c, r).attribute);
+      }
+    }
+    PutCells(text, p.row ? p.row : 1, cells);
+  } else if (arg == "--dump") {
+    const Place p = ParsePlace(value);
+    PutCells(text, p.row ? p.row : 1, ReadBytes(p.what));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// What the command line asks for: the layers drawn into `text`, and how to show which part.
+struct Preview {
   std::string output, fontPath = host::picture::VgaFont::DefaultPath();
   int first = 1, last = 25, scale = 1, firstColumn = 1, lastColumn = 80, fit = 0;
   host::picture::TextPageOptions options;
-  std::vector<uint8_t> text(kBufferRows * kRowBytes, 0);
+  std::vector<uint8_t> text = std::vector<uint8_t>(kBufferRows * kRowBytes, 0);
   bool anyLayer = false;
-  try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string arg = argv[i];
-      const bool hasValue = i + 1 < argc;
-      if (arg == "--blink-hidden") {
-        options.blinkVisible = false;
-      } else if (arg == "--eight-dots") {
-        options.nineDots = false;
-      } else if (!hasValue) {
-        return Usage();
-      } else if (arg == "-o" || arg == "--output") {
-        output = argv[++i];
-      } else if (arg == "--font") {
-        fontPath = argv[++i];
-      } else if (arg == "--scale") {
-        scale = std::atoi(argv[++i]);
-        if (scale < 1 || scale > 4) throw std::runtime_error("scale must be 1 to 4");
-      } else if (arg == "--fit") {
-        fit = std::atoi(argv[++i]);
-        if (fit < 1 || fit > 4096) throw std::runtime_error("fit must be 1 to 4096 pixels");
-      } else if (arg == "--columns") {
-        const std::string range = argv[++i];
-        if (std::sscanf(range.c_str(), "%d-%d", &firstColumn, &lastColumn) != 2 ||
-            firstColumn < 1 || lastColumn < firstColumn || lastColumn > 80) {
-          throw std::runtime_error("bad column range '" + range + "'");
-        }
-      } else if (arg == "--rows") {
-        const std::string range = argv[++i];
-        if (std::sscanf(range.c_str(), "%d-%d", &first, &last) != 2 || first < 1 || last < first ||
-            last > kBufferRows) {
-          throw std::runtime_error("bad row range '" + range + "'");
-        }
-      } else if (arg == "--screen") {
-        PutScreen(text, ParsePlace(argv[++i]));
-        anyLayer = true;
-      } else if (arg == "--crunched") {
-        const Place p = ParsePlace(argv[++i]);
-        if (p.row == 0) throw std::runtime_error("--crunched needs FILE@ROW,COL");
-        screen::UncrunchInto(text, Offset(p.row, p.column), ReadBytes(p.what));
-        anyLayer = true;
-      } else if (arg == "--art") {
-        const Place p = ParsePlace(argv[++i]);
-        const tools::CellGrid grid = tools::ReadArtFile(p.what);
-        std::vector<uint8_t> cells;
-        for (int r = 1; r <= grid.Rows(); ++r) {
-          for (int c = 1; c <= tools::CellGrid::kColumns; ++c) {
-            cells.push_back(grid.At(c, r).character);
-            cells.push_back(grid.At(c, r).attribute);
-          }
-        }
-        PutCells(text, p.row ? p.row : 1, cells);
-        anyLayer = true;
-      } else if (arg == "--recolour") {
-        int column = 0, row = 0, count = 0;
-        int attribute = 0;
-        if (std::sscanf(argv[++i], "%d,%d,%d,%i", &column, &row, &count, &attribute) != 4 ||
-            column < 1 || column > 80 || row < 1 || row > kBufferRows || count < 0 ||
-            attribute < 0 || attribute > 0xFF) {
-          throw std::runtime_error("--recolour needs COL,ROW,COUNT,ATTRIBUTE");
-        }
-        for (size_t at = Offset(row, column) + 1, n = 0; n < size_t(count) && at < text.size();
-             ++n, at += 2) {
-          text[at] = static_cast<uint8_t>(attribute);
-        }
-      } else if (arg == "--dump") {
-        const Place p = ParsePlace(argv[++i]);
-        PutCells(text, p.row ? p.row : 1, ReadBytes(p.what));
-        anyLayer = true;
-      } else {
-        return Usage();
-      }
+};
+
+// FIRST-LAST within 1..`high`, or the refusal naming `what`.
+void ReadRange(const std::string& range, int high, const char* what, int& first, int& last) {
+  if (std::sscanf(range.c_str(), "%d-%d", &first, &last) != 2 || first < 1 || last < first ||
+      last > high) {
+    throw std::runtime_error(std::string("bad ") + what + " range '" + range + "'");
+  }
+}
+
+// The options read into a Preview; nothing when they are not a preview's (then the usage).
+std::optional<Preview> ReadArguments(int argc, char** argv) {
+  Preview preview;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--blink-hidden") {
+      preview.options.blinkVisible = false;
+      continue;
     }
-    if (output.empty() || !anyLayer) return Usage();
-    const host::picture::VgaTextRenderer renderer(LoadFont(fontPath));
-    const auto rows = std::span<const uint8_t>(text).subspan(Offset(first, 1));
-    const host::picture::Image page =
-        host::picture::DrawTextPage(rows, last - first + 1, renderer, options);
-    const int cell = page.width / 80;
-    const host::picture::Image part = host::picture::Crop(
-        page, (firstColumn - 1) * cell, 0, (lastColumn - firstColumn + 1) * cell, page.height);
-    // 80 x 25 cells fill the 4:3 screen: a pixel is 3/4 x width / 400 as tall as it is wide.
-    const double pixelAspect = 0.75 * page.width / (25.0 * 16);
-    host::picture::WritePng(
-        output,
-        fit ? host::picture::FitSquare(part, fit, pixelAspect) : host::picture::Scale(part, scale),
-        host::picture::PngPacking::Small);
+    if (arg == "--eight-dots") {
+      preview.options.nineDots = false;
+      continue;
+    }
+    if (i + 1 >= argc) return std::nullopt;
+    const char* value = argv[++i];
+    if (arg == "-o" || arg == "--output") {
+      preview.output = value;
+    } else if (arg == "--font") {
+      preview.fontPath = value;
+    } else if (arg == "--scale") {
+      preview.scale = std::atoi(value);
+      if (preview.scale < 1 || preview.scale > 4) throw std::runtime_error("scale must be 1 to 4");
+    } else if (arg == "--fit") {
+      preview.fit = std::atoi(value);
+      if (preview.fit < 1 || preview.fit > 4096) {
+        throw std::runtime_error("fit must be 1 to 4096 pixels");
+      }
+    } else if (arg == "--columns") {
+      ReadRange(value, 80, "column", preview.firstColumn, preview.lastColumn);
+    } else if (arg == "--rows") {
+      ReadRange(value, kBufferRows, "row", preview.first, preview.last);
+    } else if (arg == "--recolour") {
+      Recolour(preview.text, value);
+    } else if (PutLayer(arg, value, preview.text)) {
+      preview.anyLayer = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (preview.output.empty() || !preview.anyLayer) return std::nullopt;
+  return preview;
+}
+
+void WritePreview(const Preview& preview) {
+  const host::picture::VgaTextRenderer renderer(LoadFont(preview.fontPath));
+  const auto rows = std::span<const uint8_t>(preview.text).subspan(Offset(preview.first, 1));
+  const host::picture::Image page = host::picture::DrawTextPage(
+      rows, preview.last - preview.first + 1, renderer, preview.options);
+  const int cell = page.width / 80;
+  const host::picture::Image part =
+      host::picture::Crop(page, (preview.firstColumn - 1) * cell, 0,
+                          (preview.lastColumn - preview.firstColumn + 1) * cell, page.height);
+  // 80 x 25 cells fill the 4:3 screen: a pixel is 3/4 x width / 400 as tall as it is wide.
+  const double pixelAspect = 0.75 * page.width / (25.0 * 16);
+  host::picture::WritePng(preview.output,
+                          preview.fit ? host::picture::FitSquare(part, preview.fit, pixelAspect)
+                                      : host::picture::Scale(part, preview.scale),
+                          host::picture::PngPacking::Small);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const std::optional<Preview> preview = ReadArguments(argc, argv);
+    if (!preview) return Usage();
+    WritePreview(*preview);
   } catch (const std::exception& e) {
     std::cerr << "quorvelin_preview: error: " << e.what() << "\n";
     return 1;

@@ -1,6 +1,6 @@
 // The SDL audio output on SDL's file-writing driver: it becomes the machine's sound card, the
-// render function runs in the callback until Stop, the lock holds the callback off, and the
-// speaker is heard in the same stream.
+// render function runs in the callback until Stop, and the speaker is heard in the same stream;
+// on a fake device driven by the test, the lock holds the callback off.
 
 #include "host/audio/sdl_audio_output.h"
 
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -87,23 +88,82 @@ TEST_F(SdlAudio, RendersInTheCallbackUntilStopped) {
   EXPECT_EQ(calls, stoppedAt);
 }
 
-TEST_F(SdlAudio, TheLockHoldsTheCallbackOff) {
-  host::audio::SdlAudioOutput audio(machine);
-  ASSERT_TRUE(audio.Available()) << audio.Error();
-  std::atomic<int> calls = 0;
-  ASSERT_TRUE(audio.Start(18050, [&](uint8_t* samples, size_t count) {
-    std::fill(samples, samples + count, 128);
-    ++calls;
-  }));
-  ASSERT_TRUE(WaitFor([&] { return calls > 0; }));
+// A device the test drives: a block is delivered when the test asks, unless the lock holds the
+// callback off, as SDL's device does; its lock depth shows whether the output's locks balance.
+struct FakeDeviceState {
+  int lockDepth = 0;
+  bool open = false, playing = false;
+  host::audio::AudioDevice::Callback callback = nullptr;
+  void* user = nullptr;
+
+  // One block from the device: false when none plays or the lock holds the callback off.
+  bool Deliver() {
+    if (!open || !playing || lockDepth > 0) return false;
+    uint8_t block[64];
+    callback(user, block, sizeof block);
+    return true;
+  }
+};
+
+class FakeDevice final : public host::audio::AudioDevice {
+ public:
+  explicit FakeDevice(FakeDeviceState& state) : s_(state) {}
+  bool StartSubsystem(std::string&) override { return true; }
+  void StopSubsystem() override {}
+  uint32_t Open(uint32_t, uint16_t, Callback callback, void* user, std::string&) override {
+    s_.open = true;
+    s_.callback = callback;
+    s_.user = user;
+    return 1;
+  }
+  void Close(uint32_t) override { s_.open = s_.playing = false; }
+  void Play(uint32_t) override { s_.playing = true; }
+  void Lock(uint32_t) override { ++s_.lockDepth; }
+  void Unlock(uint32_t) override { --s_.lockDepth; }
+
+ private:
+  FakeDeviceState& s_;
+};
+
+TEST(SdlAudioLock, HoldsTheCallbackOffUntilTheLastUnlock) {
+  pc::VirtualClock clock;
+  pc::Machine machine{clock};
+  FakeDeviceState device;
+  host::audio::SdlAudioOutput audio(machine, {}, std::make_unique<FakeDevice>(device));
+  ASSERT_EQ(machine.Audio(), &audio);
+  int calls = 0;
+  ASSERT_TRUE(audio.Start(18050, [&](uint8_t*, size_t) { ++calls; }));
+  ASSERT_TRUE(device.Deliver());
+  EXPECT_EQ(calls, 1);
   machine.DisableInterrupts();  // the machine's CLI takes the output's lock
   audio.Lock();                 // and it nests
-  const int heldAt = calls;
-  std::this_thread::sleep_for(60ms);
-  EXPECT_EQ(calls, heldAt);
+  EXPECT_FALSE(device.Deliver());
   audio.Unlock();
+  EXPECT_FALSE(device.Deliver()) << "one lock is still held";
   machine.EnableInterrupts();
-  EXPECT_TRUE(WaitFor([&] { return calls > heldAt; }));
+  EXPECT_EQ(device.lockDepth, 0);
+  EXPECT_TRUE(device.Deliver());
+  EXPECT_EQ(calls, 2);
+  audio.Unlock();  // one too many: ignored
+  EXPECT_EQ(device.lockDepth, 0);
+}
+
+TEST(SdlAudioLock, ALockTakenWhileTheDeviceWasClosedIsNotUndoneOnIt) {
+  pc::VirtualClock clock;
+  pc::Machine machine{clock};
+  FakeDeviceState device;
+  host::audio::SdlAudioOutput audio(machine, {}, std::make_unique<FakeDevice>(device));
+  ASSERT_FALSE(device.open) << "closed after the probe";
+  audio.Lock();
+  EXPECT_FALSE(audio.Start(18050, [](uint8_t*, size_t) {})) << "not while the lock is held";
+  audio.SpeakerChanging(1000);  // the speaker opens the device
+  ASSERT_TRUE(device.open);
+  audio.Lock();
+  EXPECT_EQ(device.lockDepth, 1);
+  audio.Unlock();
+  audio.Unlock();
+  EXPECT_EQ(device.lockDepth, 0) << "only the lock taken on the device is undone";
+  EXPECT_TRUE(device.Deliver());
 }
 
 TEST_F(SdlAudio, TheSpeakerSoundsInTheSameStream) {
