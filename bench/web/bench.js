@@ -25,6 +25,25 @@ c.fillStyle = "#0000aa"; c.fillRect(0, 0, 720, 400);
 window.benchFirstFrame = performance.now();
 </script></body></html>`;
 
+// The static page with a blinking cursor's cost and nothing else: one 9x16 cell put on the canvas
+// at each flip of the cursor's blink (8 frames at 70.086 Hz), as our page does in a form field.
+const kBlinkPage = `<!doctype html><html><body style="margin:0;background:#000">
+<canvas id="c" width="720" height="400"></canvas><script>
+const c = document.getElementById("c").getContext("2d", { alpha: false });
+c.fillStyle = "#0000aa"; c.fillRect(0, 0, 720, 400);
+const cells = [new ImageData(9, 16), new ImageData(9, 16)];
+cells[0].data.fill(255);
+for (let i = 0; i < cells[1].data.length; i += 4) cells[1].data.set([0, 0, 170, 255], i);
+let on = 0;
+const flip = () => {
+  on ^= 1;
+  c.putImageData(cells[on], 90, 160);
+  setTimeout(flip, 8000 / 70.086);
+};
+flip();
+window.benchFirstFrame = performance.now();
+</script></body></html>`;
+
 // A DOS program that waits for a key as the program does: until the retrace begins, then asks
 // the BIOS whether a key is there (INT 16h AH=01h), and round again; a key ends it.
 //   wait: mov dx,3DAh / poll: in al,dx / test al,8 / jz poll / mov ah,1 / int 16h / jz wait / ret
@@ -63,8 +82,12 @@ Dos(document.getElementById("dos"), {
 }
 
 // CPU ticks and PSS (KiB) of the browser's processes: the process group Browser.launch made.
+// `own`: of the PSS, the processes' own memory (anonymous and shared memory), without the
+// browser's program files, whose share of a page depends on how many other browsers on the
+// machine map it (other builds' tests); `renderers`: that of its renderer processes (the pages',
+// the browser's own user interface's).
 function groupUsage(pgid) {
-  let ticks = 0, pss = 0;
+  let ticks = 0, pss = 0, own = 0, renderers = 0;
   for (const pid of fs.readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
     try {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
@@ -72,12 +95,17 @@ function groupUsage(pgid) {
       if (Number(fields[2]) !== pgid) continue;  // field 5, the process group
       ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
       const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] || 0);
+      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] || 0);
+      pss += field("Pss");
+      const kib = field("Pss_Anon") + field("Pss_Shmem");
+      own += kib;
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
+      if (/--type=renderer/.test(command)) renderers += kib;
     } catch (e) {
       // the process ended meanwhile
     }
   }
-  return { ticks, pss };
+  return { ticks, pss, own, renderers };
 }
 
 // `then`: what the visitor does once the first frame is there (keys to press, and what the screen
@@ -115,7 +143,8 @@ async function measure(url, ready, then = null) {
     const after = groupUsage(browser.child.pid);
     const seconds = Number(process.hrtime.bigint() - start) / 1e9;
     const cpu = ((after.ticks - before.ticks) / ticksPerSecond / seconds) * 100;
-    return { transferred, firstFrame, cpu, pssMiB: after.pss / 1024 };
+    return { transferred, firstFrame, cpu, pssMiB: after.pss / 1024, ownMiB: after.own / 1024,
+             rendererMiB: after.renderers / 1024 };
   } finally {
     await browser.close();
   }
@@ -131,6 +160,7 @@ async function main() {
   const modules = process.argv[3] && path.resolve(process.argv[3]);
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-bench-"));
   fs.writeFileSync(path.join(work, "static.html"), kStaticPage);
+  fs.writeFileSync(path.join(work, "blink.html"), kBlinkPage);
   const ourReady = "quorvelinText().includes('Which Position') && quorvelinPage.firstFrameAt";
   const pages = [
     ["Quorvelin page, main menu", "ours", "?sound=no", ourReady],
@@ -139,6 +169,8 @@ async function main() {
     ["Quorvelin page, during the credits", "ours", "?sound=no", ourReady,
      { keys: ["Escape"], shows: "Code:", moving: true }],
     ["static 720x400 canvas", "static", "static.html", "window.benchFirstFrame"],
+    ["static 720x400 canvas, one 9x16 cell redrawn at each blink", "static", "blink.html",
+     "window.benchFirstFrame"],
   ];
   const servers = { ours: await serve({ root: site, compress: true }),
                     static: await serve({ root: work, compress: true }) };
@@ -161,16 +193,21 @@ async function main() {
       rows.push({ name, transferredKB: results.map((r) => r.transferred / 1000),
                   firstFrameMs: results.map((r) => r.firstFrame),
                   cpuPercent: results.map((r) => r.cpu),
-                  pssMiB: results.map((r) => r.pssMiB) });
+                  pssMiB: results.map((r) => r.pssMiB),
+                  ownMiB: results.map((r) => r.ownMiB),
+                  rendererMiB: results.map((r) => r.rendererMiB) });
     }
   } finally {
     for (const s of Object.values(servers)) s.close();
     fs.rmSync(work, { recursive: true, force: true });
   }
   console.log(`| Page (medians of ${runs}, idle over ${idleSeconds} s) | gzip transfer | first frame | ` +
-              "idle CPU, whole browser | PSS, whole browser | PSS over the static page |");
-  console.log("| --- | --- | --- | --- | --- | --- |");
-  const staticPss = median(rows.find((r) => r.name.startsWith("static")).pssMiB);
+              "idle CPU, whole browser | PSS, whole browser | PSS over the static page | " +
+              "own memory over the static page's | of it renderers |");
+  console.log("| --- | --- | --- | --- | --- | --- | --- | --- |");
+  const staticRow = rows.find((r) => r.name.startsWith("static"));
+  const staticPss = median(staticRow.pssMiB), staticOwn = median(staticRow.ownMiB);
+  const staticRenderers = median(staticRow.rendererMiB);
   // Each cell: the median, then the lowest and highest run.
   const cell = (values, digits, unit) => {
     const f = (v) => v.toFixed(digits);
@@ -179,7 +216,9 @@ async function main() {
   for (const r of rows) {
     console.log(`| ${r.name} | ${cell(r.transferredKB, 1, "KB")} | ${cell(r.firstFrameMs, 0, "ms")} | ` +
                 `${cell(r.cpuPercent, 2, "%")} | ${cell(r.pssMiB, 0, "MiB")} | ` +
-                `${(median(r.pssMiB) - staticPss).toFixed(0)} MiB |`);
+                `${(median(r.pssMiB) - staticPss).toFixed(0)} MiB | ` +
+                `${(median(r.ownMiB) - staticOwn).toFixed(0)} MiB | ` +
+                `${(median(r.rendererMiB) - staticRenderers).toFixed(0)} MiB |`);
   }
 }
 

@@ -7,10 +7,9 @@ mergeInto(LibraryManager.library, {
       Module['page']['sleep'](ms, wakeUp);
     });
   },
-  quorvelin_present: function (frame, canvas, layout, text) {
+  quorvelin_present: function (canvas, layout, text) {
     var l = HEAP32.slice(layout >> 2, (layout >> 2) + 15);
-    Module['page']['present'](HEAPU8.subarray(frame, frame + l[0] * l[1] * 4),
-                              HEAPU8.subarray(canvas, canvas + l[6] * l[7] * 4), l,
+    Module['page']['present'](HEAPU8.subarray(canvas, canvas + l[6] * l[7] * 4), l,
                               text ? UTF8ToString(text) : null);
   },
   quorvelin_file_written: function (name, bytes, length) {

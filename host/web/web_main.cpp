@@ -122,6 +122,12 @@ EMSCRIPTEN_KEEPALIVE void quorvelin_drive_free(WebHost* host, double bytes) {
   host->drive->LeaveFree(static_cast<int64_t>(bytes));
 }
 
+// The frame presented last, unscaled (WebScreen::FramePixels): width and height into `size`.
+// Valid until the program next runs. For the page's tests.
+EMSCRIPTEN_KEEPALIVE const uint32_t* quorvelin_frame(WebHost* host, int* size) {
+  return host->screen.FramePixels(size[0], size[1]);
+}
+
 // Whether keys wait in the BIOS buffer, not yet read by the program.
 EMSCRIPTEN_KEEPALIVE int quorvelin_keys_waiting(WebHost* host) {
   return host->machine.Keys().Empty() ? 0 : 1;

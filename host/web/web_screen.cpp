@@ -142,14 +142,19 @@ void WebScreen::Hand(const pc::Picture& picture, bool whole) {
                           picture.cursor.visible ? picture.cursor.column : -1,
                           picture.cursor.visible ? picture.cursor.row : -1,
                           coloursChanged ? 1 : 0};
-  quorvelin_present(reinterpret_cast<const uint8_t*>(r.frame.data()),
-                    reinterpret_cast<const uint8_t*>(r.canvas.data()), info, text);
+  quorvelin_present(reinterpret_cast<const uint8_t*>(r.canvas.data()), info, text);
 }
 
 const std::string& WebScreen::Reading() {
   reading_ = ScreenReading(last_, read_);
   read_ = last_;
   return reading_;
+}
+
+const uint32_t* WebScreen::FramePixels(int& width, int& height) const {
+  width = renderer_->image.width;
+  height = renderer_->image.height;
+  return renderer_->frame.data();
 }
 
 const std::vector<uint8_t>& WebScreen::PictureBytes() {

@@ -35,6 +35,10 @@ class WebScreen {
   // The picture of the frame presented last, as host/web/picture_bytes.h lays it out: for the
   // page's tests, which draw it with the window's screenshot code and compare the canvas.
   const std::vector<uint8_t>& PictureBytes();
+  // The frame presented last, unscaled: its pixels (R, G, B, A bytes, rows top to bottom) and
+  // size. For the page's tests, which compare it with the window's screenshots; the page itself
+  // shows only the scaled canvas.
+  const uint32_t* FramePixels(int& width, int& height) const;
 
  private:
   void Hand(const pc::Picture& picture, bool whole);

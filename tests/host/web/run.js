@@ -114,9 +114,9 @@ async function framePixelsDiffer(page, pngFile) {
   await page.evaluate(`window.expectedFrame = Uint8Array.from(atob(${
       JSON.stringify(png.rgba.toString("base64"))}), (c) => c.charCodeAt(0)); 0`);
   return `(() => {
-    const f = quorvelinPage.frameCanvas;
+    const f = quorvelinPage.framePixels();
     if (f.width !== ${png.width} || f.height !== ${png.height}) return -1;
-    const d = f.getContext("2d").getImageData(0, 0, f.width, f.height).data;
+    const d = f.data;
     let differ = 0;
     for (let i = 0; i < d.length; i += 4) {
       if (d[i] !== expectedFrame[i] || d[i + 1] !== expectedFrame[i + 1] ||
@@ -149,7 +149,7 @@ async function armShot(page, predicate) {
       quorvelinPage.onFrame = null;
       const pixels = (c) => ({ width: c.width, height: c.height,
                                data: c.getContext("2d").getImageData(0, 0, c.width, c.height).data });
-      window.quorvelinShot = { picture, frame: pixels(quorvelinPage.frameCanvas),
+      window.quorvelinShot = { picture, frame: quorvelinPage.framePixels(),
                                screen: pixels(quorvelinPage.screenCanvas) };
     };
     return 0;
@@ -516,6 +516,40 @@ const tests = {
     }
   },
 
+  async "a right click on the canvas opens an editable field's menu whose Paste types into the form"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "1");
+    await screenHas(page, "Handle");
+    const at = await page.evaluate(`(() => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      window.menuTarget = null;
+      // What the browser builds its menu for: the element at the point once the event is handled.
+      document.addEventListener("contextmenu", (e) => {
+        menuTarget = document.elementFromPoint(e.clientX, e.clientY);
+      });
+      return { x: r.left + r.width * 0.6, y: r.top + r.height * 0.4 };
+    })()`);
+    const mouse = (type) => page.send("Input.dispatchMouseEvent",
+        { type, x: at.x, y: at.y, button: "right", buttons: type === "mousePressed" ? 2 : 0, clickCount: 1 });
+    await mouse("mousePressed");
+    await mouse("mouseReleased");
+    await page.waitFor("window.menuTarget !== null", "the context menu");
+    const target = await page.evaluate("[menuTarget.id, menuTarget.isContentEditable || " +
+                                       "menuTarget.tagName === 'INPUT', document.activeElement.id]");
+    if (target[0] !== "typing" || !target[1] || target[2] !== "typing") {
+      throw new Error("the context menu is not an editable field's: " + JSON.stringify(target));
+    }
+    // Its Paste: the browser's paste command in the focused field, from the clipboard.
+    await context.browser.send("Browser.grantPermissions",
+                               { permissions: ["clipboardReadWrite", "clipboardSanitizedWrite"] });
+    await page.evaluate("navigator.clipboard.writeText('Menu\\nPerson')");
+    await page.send("Input.dispatchKeyEvent", { type: "rawKeyDown", commands: ["paste"] });
+    await screenHas(page, "Menu");
+    await screenHas(page, "Person");
+    await page.waitFor("document.getElementById('typing').value === ''", "the field left empty");
+  },
+
   async "pointer moves before a click change nothing"(context) {
     const page = await open(context, "?sound=no");
     await screenHas(page, "Which Position");
@@ -547,7 +581,7 @@ const tests = {
       const lines = quorvelinText().split("\\n");
       const row = lines.findIndex((l) => l.includes("Which Position"));
       const column = lines[row].indexOf("Which Position");
-      const f = quorvelinPage.frameCanvas;
+      const f = quorvelinPage.framePixels();
       const sx = c.width / f.width, sy = c.height / f.height;
       const colours = [];
       // The cells of "Which": each from its first to its last device pixel.
