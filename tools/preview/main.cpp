@@ -126,10 +126,10 @@ int Usage() {
 }
 
 // --recolour COL,ROW,COUNT,ATTRIBUTE: COUNT cells from COL,ROW take the attribute.
-void Recolour(std::vector<uint8_t>& text, const char* spec) {
+void Recolour(std::vector<uint8_t>& text, const char* cells) {
   int column = 0, row = 0, count = 0;
   int attribute = 0;
-  if (std::sscanf(spec, "%d,%d,%d,%i", &column, &row, &count, &attribute) != 4 || column < 1 ||
+  if (std::sscanf(cells, "%d,%d,%d,%i", &column, &row, &count, &attribute) != 4 || column < 1 ||
       column > 80 || row < 1 || row > kBufferRows || count < 0 || attribute < 0 ||
       attribute > 0xFF) {
     throw std::runtime_error("--recolour needs COL,ROW,COUNT,ATTRIBUTE");
