@@ -44,6 +44,14 @@ flip();
 window.benchFirstFrame = performance.now();
 </script></body></html>`;
 
+// The same blink with no canvas drawing at all: a cursor-sized element over the static canvas that
+// the browser's own animation shows and hides at the blink's rate. What any blinking cursor costs
+// the browser, however the page draws it.
+const kAnimatedBlinkPage = kStaticPage.replace("</canvas>", `</canvas>
+<style>@keyframes blink { 0% { opacity: 1 } 50% { opacity: 0 } }</style>
+<div style="position:absolute;left:90px;top:174px;width:9px;height:2px;background:#aaa;
+animation:blink ${16000 / 70.086}ms steps(1) infinite"></div>`);
+
 // A DOS program that waits for a key as the program does: until the retrace begins, then asks
 // the BIOS whether a key is there (INT 16h AH=01h), and round again; a key ends it.
 //   wait: mov dx,3DAh / poll: in al,dx / test al,8 / jz poll / mov ah,1 / int 16h / jz wait / ret
@@ -161,6 +169,7 @@ async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorvelin-bench-"));
   fs.writeFileSync(path.join(work, "static.html"), kStaticPage);
   fs.writeFileSync(path.join(work, "blink.html"), kBlinkPage);
+  fs.writeFileSync(path.join(work, "animated.html"), kAnimatedBlinkPage);
   const ourReady = "quorvelinText().includes('Which Position') && quorvelinPage.firstFrameAt";
   const pages = [
     ["Quorvelin page, main menu", "ours", "?sound=no", ourReady],
@@ -171,6 +180,8 @@ async function main() {
     ["static 720x400 canvas", "static", "static.html", "window.benchFirstFrame"],
     ["static 720x400 canvas, one 9x16 cell redrawn at each blink", "static", "blink.html",
      "window.benchFirstFrame"],
+    ["static 720x400 canvas, a cursor-sized element blinking by CSS animation", "static",
+     "animated.html", "window.benchFirstFrame"],
   ];
   const servers = { ours: await serve({ root: site, compress: true }),
                     static: await serve({ root: work, compress: true }) };

@@ -76,7 +76,22 @@ void VgaTextRenderer::Render(const pc::Picture& p, Image& out) const {
     std::fill(out.pixels.begin(), out.pixels.end(), kBlack);
     return;
   }
+  DrawCells(p, out, {0, 0, kStoredColumns, kStoredRows});
+}
 
+PixelArea VgaTextRenderer::RenderCursorCell(const pc::Picture& p, Image& out) const {
+  const auto& cursor = p.cursor;
+  if (!p.displayOn || !cursor.visible || out.width != Width(p) || out.height != Height(p) ||
+      cursor.row < 0 || cursor.row >= kStoredRows || cursor.column < 0 ||
+      cursor.column >= kStoredColumns) {
+    return {};
+  }
+  return DrawCells(p, out, {cursor.column, cursor.row, 1, 1});
+}
+
+PixelArea VgaTextRenderer::DrawCells(const pc::Picture& p, Image& out, PixelArea cells) const {
+  const int cellWidth = p.charWidth == 8 ? 8 : 9;
+  const int cellHeight = std::clamp(p.charHeight, 1, VgaFont::kMaxHeight);
   const int width = out.width;
   const int height = out.height;
   const int pan = std::clamp(p.panPixels, 0, cellWidth - 1);
@@ -85,12 +100,13 @@ void VgaTextRenderer::Render(const pc::Picture& p, Image& out) const {
   const auto& dots = dots_[p.lineGraphics ? 1 : 0];
   uint32_t* const pixels = out.pixels.data();
 
-  for (int row = 0; row < kStoredRows; ++row) {
+  const int endRow = cells.y + cells.height, endColumn = cells.x + cells.width;
+  for (int row = cells.y; row < endRow; ++row) {
     const int top = row * cellHeight - rowScan;
     const int firstLine = std::max(0, -top);
     const int endLine = std::min(cellHeight, height - top);
     if (firstLine >= endLine) continue;
-    for (int column = 0; column < kStoredColumns; ++column) {
+    for (int column = cells.x; column < endColumn; ++column) {
       const int left = column * cellWidth - pan;
       if (left >= width) break;
       const pc::PictureCell& cell = p.At(column, row);
@@ -125,8 +141,10 @@ void VgaTextRenderer::Render(const pc::Picture& p, Image& out) const {
   // The cursor: its scan lines across the whole cell in the cell's foreground colour, which the
   // character blink does not hide.
   const auto& cursor = p.cursor;
-  if (cursor.visible && cursor.phaseOn && cursor.row >= 0 && cursor.row < kStoredRows &&
-      cursor.column >= 0 && cursor.column < kStoredColumns) {
+  const bool cursorDrawn = cursor.column >= cells.x && cursor.column < cells.x + cells.width &&
+                           cursor.row >= cells.y && cursor.row < cells.y + cells.height;
+  if (cursorDrawn && cursor.visible && cursor.phaseOn && cursor.row >= 0 &&
+      cursor.row < kStoredRows && cursor.column >= 0 && cursor.column < kStoredColumns) {
     const uint32_t colour = PackRgb(p.At(cursor.column, cursor.row).foreground);
     const int top = cursor.row * cellHeight - rowScan;
     const int left = cursor.column * cellWidth - pan;
@@ -139,6 +157,12 @@ void VgaTextRenderer::Render(const pc::Picture& p, Image& out) const {
       for (int dot = firstDot; dot < endDot; ++dot) to[dot] = colour;
     }
   }
+  const int x = std::max(0, cells.x * cellWidth - pan);
+  const int y = std::max(0, cells.y * cellHeight - rowScan);
+  const int right = std::min(width, (cells.x + cells.width) * cellWidth - pan);
+  const int bottom = std::min(height, (cells.y + cells.height) * cellHeight - rowScan);
+  if (right <= x || bottom <= y) return {};
+  return {x, y, right - x, bottom - y};
 }
 
 bool ShowsBlink(const pc::Picture& picture) {
@@ -146,14 +170,31 @@ bool ShowsBlink(const pc::Picture& picture) {
                      [](const pc::PictureCell& c) { return c.blinks; });
 }
 
-bool SameView(const pc::Picture& a, const pc::Picture& b) {
+namespace {
+
+// Whether everything but the cursor looks the same.
+bool SameCells(const pc::Picture& a, const pc::Picture& b) {
   if (a.displayOn != b.displayOn) return false;
   if (!a.displayOn) return true;
   if (a.rowScan != b.rowScan || a.panPixels != b.panPixels || a.charHeight != b.charHeight ||
       a.charWidth != b.charWidth || a.lineGraphics != b.lineGraphics || a.cells != b.cells) {
     return false;
   }
-  if (a.blinkVisible != b.blinkVisible && ShowsBlink(a)) return false;
+  return a.blinkVisible == b.blinkVisible || !ShowsBlink(a);
+}
+
+}  // namespace
+
+bool OnlyCursorPhaseDiffers(const pc::Picture& a, const pc::Picture& b) {
+  if (!a.displayOn || !SameCells(a, b)) return false;
+  return a.cursor.visible == b.cursor.visible && a.cursor.column == b.cursor.column &&
+         a.cursor.row == b.cursor.row && a.cursor.startLine == b.cursor.startLine &&
+         a.cursor.endLine == b.cursor.endLine;
+}
+
+bool SameView(const pc::Picture& a, const pc::Picture& b) {
+  if (!SameCells(a, b)) return false;
+  if (!a.displayOn) return true;
   const bool aCursor = a.cursor.visible && a.cursor.phaseOn;
   const bool bCursor = b.cursor.visible && b.cursor.phaseOn;
   if (aCursor != bCursor) return false;

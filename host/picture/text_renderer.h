@@ -13,6 +13,13 @@
 
 namespace host::picture {
 
+// A rectangle of pixels; empty when width or height is 0.
+struct PixelArea {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const PixelArea&) const = default;
+};
+
 // One frame of pixels, 0xAARRGGBB (SDL's ARGB8888), rows top to bottom.
 struct Image {
   int width = 0, height = 0;
@@ -37,7 +44,18 @@ class VgaTextRenderer {
   // Fills `out` (resized as needed) with the visible 80x25 cells of `picture`.
   void Render(const pc::Picture& picture, Image& out) const;
 
+  // Redraws only the cursor's cell of `out`, which holds a picture rendered by Render that
+  // differs from `picture` in nothing but the cursor's blink phase (OnlyCursorPhaseDiffers): a
+  // blink in a form field costs one cell instead of the frame. Returns the cell's pixels in
+  // `out`; empty (and nothing drawn) when the cursor is hidden or off the screen or `out` has
+  // another size.
+  PixelArea RenderCursorCell(const pc::Picture& picture, Image& out) const;
+
  private:
+  // Draws `cells` (columns and rows of the stored cells, x, y, width, height) of `out`, sized for
+  // the picture already, the cursor among them; returns their pixels inside the frame.
+  PixelArea DrawCells(const pc::Picture& picture, Image& out, PixelArea cells) const;
+
   // Dots of one glyph line as a 9-bit pattern, leftmost dot in bit 8; [1] with the line-graphics
   // rule (C0h-DFh repeat their eighth dot in the ninth column), [0] without it.
   std::array<std::array<std::array<uint16_t, VgaFont::kMaxHeight>, VgaFont::kGlyphs>, 2> dots_{};
@@ -46,6 +64,9 @@ class VgaTextRenderer {
 // Whether two pictures look the same on the monitor: the frame number, and blink or cursor phases
 // that nothing on screen shows, do not count.
 bool SameView(const pc::Picture& a, const pc::Picture& b);
+// Whether `a` and `b` differ at most in the cursor's blink phase (the cursor's place and shape,
+// the cells and the frame's geometry are the same, and the display is on).
+bool OnlyCursorPhaseDiffers(const pc::Picture& a, const pc::Picture& b);
 // Whether the picture changes with the character blink phase (a visible cell blinks).
 bool ShowsBlink(const pc::Picture& picture);
 

@@ -7,10 +7,9 @@ mergeInto(LibraryManager.library, {
       Module['page']['sleep'](ms, wakeUp);
     });
   },
-  quorvelin_present: function (canvas, layout, text) {
-    var l = HEAP32.slice(layout >> 2, (layout >> 2) + 15);
-    Module['page']['present'](HEAPU8.subarray(canvas, canvas + l[6] * l[7] * 4), l,
-                              text ? UTF8ToString(text) : null);
+  quorvelin_present: function (canvas, layout) {
+    var l = HEAP32.subarray(layout >> 2, (layout >> 2) + 15);
+    Module['page']['present'](HEAPU8.subarray(canvas, canvas + l[6] * l[7] * 4), l);
   },
   quorvelin_file_written: function (name, bytes, length) {
     Module['page']['fileWritten'](UTF8ToString(name), HEAPU8.slice(bytes, bytes + length));

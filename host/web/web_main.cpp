@@ -145,6 +145,11 @@ EMSCRIPTEN_KEEPALIVE const float* quorvelin_audio_render(WebHost* host, int coun
   return host->audio.Render(static_cast<size_t>(count > 0 ? count : 0));
 }
 
+// The screen's characters as 25 lines, for the page's tests. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quorvelin_text(WebHost* host) {
+  return host->screen.Text().c_str();
+}
+
 // What the live region reads of the screen since the last call (host/web/screen_reading.h):
 // the page asks once the screen has been still for a moment. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* quorvelin_reading(WebHost* host) {

@@ -13,9 +13,9 @@ void quorvelin_wait(double ms);
 // (WebScreen::LayOut), 4 bytes R, G, B, A, rows top to bottom. `layout`: the frame's width and
 // height, its changed area (x, y, width, height), the canvas's
 // width and height (0 before the page gave them), its changed area, the cursor's column and
-// row (-1: hidden), and 1 when characters or their colours changed (0: only the blink). `text`: the
-// screen's characters as 25 lines, or null when they are as before.
-void quorvelin_present(const uint8_t* canvas, const int32_t* layout, const char* text);
+// row (-1: hidden), and 1 when characters or their colours changed (0: only the blink). The
+// screen's characters are asked for only when wanted (quorvelin_text), not handed with each frame.
+void quorvelin_present(const uint8_t* canvas, const int32_t* layout);
 // The program wrote its application file: the DOS name (ASCII) and the file's exact bytes.
 void quorvelin_file_written(const char* name, const uint8_t* bytes, size_t length);
 // The program could not write its application file (`report`: the run-time error): its DOS name

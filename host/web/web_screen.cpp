@@ -64,7 +64,6 @@ struct WebScreen::Renderer {
   int layoutFrameWidth = 0, layoutFrameHeight = 0;  // the frame size the scaler is set for
   std::vector<uint32_t> scaled;                     // the canvas as the renderer draws it
   std::vector<uint32_t> canvas;                     // the canvas in its byte order
-  std::string text;                                 // the screen's characters as the page has them
 };
 
 WebScreen::WebScreen() : renderer_(std::make_unique<Renderer>()) {}
@@ -86,20 +85,26 @@ host::window::WindowLayout WebScreen::LayOut(int width, int height, bool aspect4
 
 void WebScreen::Hand(const pc::Picture& picture, bool whole) {
   Renderer& r = *renderer_;
-  const bool cellsChanged = whole || CharactersDiffer(picture, last_);
-  const bool coloursChanged = cellsChanged || AttributesDiffer(picture, last_);
+  const bool coloursChanged =
+      whole || CharactersDiffer(picture, last_) || AttributesDiffer(picture, last_);
+  // A cursor's blink in a field redraws its cell alone: the image holds the last picture already.
+  Area changed;
+  if (!whole && presented_ && host::picture::OnlyCursorPhaseDiffers(picture, last_)) {
+    changed = r.renderer.RenderCursorCell(picture, r.image);
+  } else {
+    std::swap(r.image, r.previous);
+    r.renderer.Render(picture, r.image);
+    const size_t pixels = static_cast<size_t>(r.image.width) * static_cast<size_t>(r.image.height);
+    if (r.frame.size() != pixels) {
+      r.frame.assign(pixels, 0);
+      whole = true;
+    }
+    changed = whole ? Area{0, 0, r.image.width, r.image.height}
+                    : host::window::ChangedArea(r.previous, r.image);
+  }
   last_ = picture;
   presented_ = true;
-  std::swap(r.image, r.previous);
-  r.renderer.Render(picture, r.image);
   const int width = r.image.width, height = r.image.height;
-  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (r.frame.size() != pixels) {
-    r.frame.assign(pixels, 0);
-    whole = true;
-  }
-  const Area changed =
-      whole ? Area{0, 0, width, height} : host::window::ChangedArea(r.previous, r.image);
   ToCanvasOrder(r.image.pixels.data(), r.frame.data(), width, changed);
 
   Area canvasArea;
@@ -122,11 +127,6 @@ void WebScreen::Hand(const pc::Picture& picture, bool whole) {
     ToCanvasOrder(r.scaled.data(), r.canvas.data(), layout.width, canvasArea);
   }
 
-  const char* text = nullptr;
-  if (cellsChanged) {
-    r.text = host::headless::DumpText(picture);
-    text = r.text.c_str();
-  }
   const int32_t info[] = {width,
                           height,
                           changed.x,
@@ -142,7 +142,16 @@ void WebScreen::Hand(const pc::Picture& picture, bool whole) {
                           picture.cursor.visible ? picture.cursor.column : -1,
                           picture.cursor.visible ? picture.cursor.row : -1,
                           coloursChanged ? 1 : 0};
-  quorvelin_present(reinterpret_cast<const uint8_t*>(r.canvas.data()), info, text);
+  quorvelin_present(reinterpret_cast<const uint8_t*>(r.canvas.data()), info);
+}
+
+const std::string& WebScreen::Text() {
+  if (!hasText_ || CharactersDiffer(last_, textOf_)) {
+    text_ = host::headless::DumpText(last_);
+    textOf_ = last_;
+    hasText_ = true;
+  }
+  return text_;
 }
 
 const std::string& WebScreen::Reading() {

@@ -29,6 +29,9 @@ class WebScreen {
   // the last picture is handed over again, whole, at that size.
   host::window::WindowLayout LayOut(int width, int height, bool aspect43);
 
+  // The screen's characters as 25 lines (host/headless's text dump), made when asked for.
+  const std::string& Text();
+
   // What the live region reads of the screen since the last reading (host/web/screen_reading.h).
   const std::string& Reading();
 
@@ -48,6 +51,9 @@ class WebScreen {
   pc::Picture last_;  // the picture of the frame on the canvas
   pc::Picture read_;  // the picture at the last reading
   std::string reading_;
+  std::string text_;  // Text() of the picture at `textOf_`
+  pc::Picture textOf_;
+  bool hasText_ = false;
   std::vector<uint8_t> lastBytes_;
   bool presented_ = false;
 };

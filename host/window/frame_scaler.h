@@ -18,12 +18,7 @@
 
 namespace host::window {
 
-// A rectangle of pixels; empty when width or height is 0.
-struct Area {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool Empty() const { return width <= 0 || height <= 0; }
-  bool operator==(const Area&) const = default;
-};
+using Area = picture::PixelArea;
 
 // The smallest rectangle holding every pixel in which `before` and `after` differ; the whole of
 // `after` when their sizes differ, empty when they are the same.

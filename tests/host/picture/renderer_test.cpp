@@ -299,3 +299,84 @@ TEST_F(RendererTest, EightDotCellsAndBlankedDisplay) {
 }
 
 }  // namespace
+
+// A blink of the cursor redrawn as its cell alone gives the frame a whole render gives, wherever
+// the cell lies: whole, cut by an edge of the screen when scrolled, or off it.
+TEST_F(RendererTest, CursorCellAloneMatchesTheWholeFrameAtEachBlink) {
+  struct Case {
+    const char* name;
+    int scrollX, scrollY;  // pixels, as ScrollTo
+    int column, row;       // the cursor's cell in text memory
+    bool onScreen;
+  };
+  const Case cases[] = {
+      {"TopLeft", 0, 0, 0, 0, true},
+      {"InAField", 0, 0, 41, 9, true},
+      {"CutByTheRightEdge", 4, 0, 80, 3, true},
+      {"CutByTheTop", 0, 20, 5, 1, true},
+      {"CutByTheBottom", 0, 20, 5, 25, true},
+      {"ScrolledOffTheTop", 0, 40, 5, 0, false},
+  };
+  FillTextMemory();
+  Crtc(0x0A, 0);
+  Crtc(0x0B, 15);
+  uint64_t frame = 0;
+  for (const Case& c : cases) {
+    const int at = c.row * 80 + c.column;
+    Crtc(0x0E, static_cast<uint8_t>(at >> 8));
+    Crtc(0x0F, static_cast<uint8_t>(at));
+    ScrollTo(c.scrollX, c.scrollY);
+    frame += 16;
+    AdvanceToFrame(frame);
+    const pc::Picture on = machine.Snapshot();
+    Image incremental = Render();
+    AdvanceToFrame(frame + 8);
+    const pc::Picture off = machine.Snapshot();
+    ASSERT_TRUE(host::picture::OnlyCursorPhaseDiffers(off, on)) << c.name;
+    ASSERT_NE(off.cursor.phaseOn, on.cursor.phaseOn) << c.name;
+    const Image before = incremental;
+    const host::picture::PixelArea area = renderer.RenderCursorCell(off, incremental);
+    EXPECT_EQ(incremental.pixels, Render().pixels) << c.name;
+    EXPECT_EQ(area.Empty(), !c.onScreen) << c.name;
+    if (!c.onScreen) continue;
+    // The area holds every pixel that changed, inside one cell.
+    EXPECT_LE(area.width, 9) << c.name;
+    EXPECT_LE(area.height, 16) << c.name;
+    for (int y = 0; y < before.height; ++y) {
+      for (int x = 0; x < before.width; ++x) {
+        const bool inside =
+            x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+        if (!inside) {
+          ASSERT_EQ(before.At(x, y), incremental.At(x, y)) << c.name << " " << x << "," << y;
+        }
+      }
+    }
+    // And back on again.
+    AdvanceToFrame(frame + 16);
+    renderer.RenderCursorCell(machine.Snapshot(), incremental);
+    EXPECT_EQ(incremental.pixels, before.pixels) << c.name;
+  }
+}
+
+TEST_F(RendererTest, OnlyTheCursorsBlinkPhaseCountsAsACursorBlink) {
+  Put(3, 2, 'A', 0x1E);
+  Crtc(0x0E, 0);
+  Crtc(0x0F, 2 * 80 + 3);
+  Crtc(0x0A, 14);
+  Crtc(0x0B, 15);
+  const pc::Picture on = machine.Snapshot();
+  AdvanceToFrame(8);
+  EXPECT_TRUE(host::picture::OnlyCursorPhaseDiffers(machine.Snapshot(), on));
+  Put(4, 2, 'B', 0x1E);
+  EXPECT_FALSE(host::picture::OnlyCursorPhaseDiffers(machine.Snapshot(), on)) << "a cell changed";
+  Put(4, 2, ' ', 0x07);
+  const pc::Picture base = machine.Snapshot();
+  Crtc(0x0F, 2 * 80 + 4);
+  EXPECT_FALSE(host::picture::OnlyCursorPhaseDiffers(machine.Snapshot(), base)) << "it moved";
+  Crtc(0x0F, 2 * 80 + 3);
+  Crtc(0x0A, 0);
+  EXPECT_FALSE(host::picture::OnlyCursorPhaseDiffers(machine.Snapshot(), base)) << "new shape";
+  Crtc(0x0A, 14);
+  ScrollTo(0, 3);
+  EXPECT_FALSE(host::picture::OnlyCursorPhaseDiffers(machine.Snapshot(), base)) << "scrolled";
+}

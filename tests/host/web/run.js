@@ -263,6 +263,18 @@ const tests = {
     await expectShotMatchesWindow(context, page, "the exit screen with the credits rising");
   },
 
+  async "a field's cursor blinking, each blink redrawn as its cell, stays pixel-identical to the window's screenshot"(context) {
+    const page = await open(context, "?sound=no");
+    await screenHas(page, "Which Position");
+    await typeKeys(page, "1");
+    await screenHas(page, "Handle");
+    await typeKeys(page, "Ab");
+    await screenHas(page, "Ab");
+    // From here on only the cursor blinks: the third such frame, after both of its phases.
+    await armShot(page, `(() => { let blinks = 0; return () => ++blinks === 3; })()`);
+    await expectShotMatchesWindow(context, page, "a form field after three blinks of its cursor");
+  },
+
   async "a page waiting for a key has no timer running"(context) {
     const page = await open(context, "?sound=no");
     await screenHas(page, "Which Position");
