@@ -656,6 +656,13 @@ const tests = {
       if (shows) await screenHas(page, shows);
     }
     await page.waitFor("quorvelinPage.file && quorvelinPage.file.name", "the application file");
+    // The line naming the file, with its download link, is above the key bar, not under it.
+    const covered = await page.evaluate(`(() => {
+      const link = document.getElementById("download").getBoundingClientRect();
+      const keys = document.getElementById("keys").getBoundingClientRect();
+      return link.bottom > keys.top ? link.bottom + " > " + keys.top : "";
+    })()`);
+    if (covered) throw new Error("the download link is under the key bar: " + covered);
     if (!(await download(context, page, kPpeCoder.file)).equals(golden(kPpeCoder.file))) {
       throw new Error("the application typed on the phone differs from tests/app/golden/" +
                       kPpeCoder.file);
