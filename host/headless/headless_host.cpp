@@ -109,8 +109,8 @@ class Feeder {
 
 std::string DumpText(const pc::Picture& picture, bool attributes) {
   // Each character's UTF-8 form, made once. The lines are then written straight into a string
-  // sized for the longest dump: no call per byte, which the web page, dumping every frame, would
-  // pay as a call through JavaScript.
+  // sized for the longest dump: no call per byte (in the web page's build each would be a call
+  // through JavaScript).
   struct Utf8 {
     char bytes[4];
     uint8_t length;

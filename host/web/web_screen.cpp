@@ -20,7 +20,8 @@ namespace {
 
 using host::window::Area;
 
-// Whether the screen's text differs: the page's text view is then handed over again.
+// Whether the screen's characters differ: the page is told (its live region may read them), and
+// Text() is made again when next asked for.
 bool CharactersDiffer(const pc::Picture& a, const pc::Picture& b) {
   for (size_t i = 0; i < a.cells.size(); ++i) {
     if (a.cells[i].character != b.cells[i].character) return true;

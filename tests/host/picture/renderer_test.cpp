@@ -308,14 +308,17 @@ TEST_F(RendererTest, CursorCellAloneMatchesTheWholeFrameAtEachBlink) {
     int scrollX, scrollY;  // pixels, as ScrollTo
     int column, row;       // the cursor's cell in text memory
     bool onScreen;
+    bool eightDots = false;  // 8-dot cells (640 dots a line) instead of 9
   };
   const Case cases[] = {
       {"TopLeft", 0, 0, 0, 0, true},
       {"InAField", 0, 0, 41, 9, true},
+      {"CutByTheLeftEdge", 4, 0, 0, 5, true},
       {"CutByTheRightEdge", 4, 0, 80, 3, true},
       {"CutByTheTop", 0, 20, 5, 1, true},
       {"CutByTheBottom", 0, 20, 5, 25, true},
       {"ScrolledOffTheTop", 0, 40, 5, 0, false},
+      {"EightDotCells", 0, 0, 41, 9, true, true},
   };
   FillTextMemory();
   Crtc(0x0A, 0);
@@ -326,6 +329,10 @@ TEST_F(RendererTest, CursorCellAloneMatchesTheWholeFrameAtEachBlink) {
     Crtc(0x0E, static_cast<uint8_t>(at >> 8));
     Crtc(0x0F, static_cast<uint8_t>(at));
     ScrollTo(c.scrollX, c.scrollY);
+    // Sequencer clocking mode bit 0: 8-dot characters.
+    machine.Out(0x3C4, 0x01);
+    const uint8_t clocking = machine.In(0x3C5);
+    machine.Out(0x3C5, static_cast<uint8_t>(c.eightDots ? clocking | 0x01 : clocking & ~0x01));
     frame += 16;
     AdvanceToFrame(frame);
     const pc::Picture on = machine.Snapshot();
@@ -335,12 +342,13 @@ TEST_F(RendererTest, CursorCellAloneMatchesTheWholeFrameAtEachBlink) {
     ASSERT_TRUE(host::picture::OnlyCursorPhaseDiffers(off, on)) << c.name;
     ASSERT_NE(off.cursor.phaseOn, on.cursor.phaseOn) << c.name;
     const Image before = incremental;
+    ASSERT_EQ(before.width, c.eightDots ? 640 : 720) << c.name;
     const host::picture::PixelArea area = renderer.RenderCursorCell(off, incremental);
     EXPECT_EQ(incremental.pixels, Render().pixels) << c.name;
     EXPECT_EQ(area.Empty(), !c.onScreen) << c.name;
     if (!c.onScreen) continue;
     // The area holds every pixel that changed, inside one cell.
-    EXPECT_LE(area.width, 9) << c.name;
+    EXPECT_LE(area.width, c.eightDots ? 8 : 9) << c.name;
     EXPECT_LE(area.height, 16) << c.name;
     for (int y = 0; y < before.height; ++y) {
       for (int x = 0; x < before.width; ++x) {
