@@ -141,10 +141,9 @@ PixelArea VgaTextRenderer::DrawCells(const pc::Picture& p, Image& out, PixelArea
   // The cursor: its scan lines across the whole cell in the cell's foreground colour, which the
   // character blink does not hide.
   const auto& cursor = p.cursor;
-  const bool cursorDrawn = cursor.column >= cells.x && cursor.column < cells.x + cells.width &&
-                           cursor.row >= cells.y && cursor.row < cells.y + cells.height;
-  if (cursorDrawn && cursor.visible && cursor.phaseOn && cursor.row >= 0 &&
-      cursor.row < kStoredRows && cursor.column >= 0 && cursor.column < kStoredColumns) {
+  // `cells` lies within the stored cells, so a cursor among them is within them too.
+  if (cursor.visible && cursor.phaseOn && cursor.column >= cells.x && cursor.column < endColumn &&
+      cursor.row >= cells.y && cursor.row < endRow) {
     const uint32_t colour = PackRgb(p.At(cursor.column, cursor.row).foreground);
     const int top = cursor.row * cellHeight - rowScan;
     const int left = cursor.column * cellWidth - pan;

@@ -86,8 +86,9 @@ host::window::WindowLayout WebScreen::LayOut(int width, int height, bool aspect4
 
 void WebScreen::Hand(const pc::Picture& picture, bool whole) {
   Renderer& r = *renderer_;
-  const bool coloursChanged =
-      whole || CharactersDiffer(picture, last_) || AttributesDiffer(picture, last_);
+  const bool charactersChanged = whole || CharactersDiffer(picture, last_);
+  const bool coloursChanged = charactersChanged || AttributesDiffer(picture, last_);
+  textStale_ = textStale_ || charactersChanged;
   // A cursor's blink in a field redraws its cell alone: the image holds the last picture already.
   Area changed;
   if (!whole && presented_ && host::picture::OnlyCursorPhaseDiffers(picture, last_)) {
@@ -147,10 +148,9 @@ void WebScreen::Hand(const pc::Picture& picture, bool whole) {
 }
 
 const std::string& WebScreen::Text() {
-  if (!hasText_ || CharactersDiffer(last_, textOf_)) {
+  if (textStale_) {
     text_ = host::headless::DumpText(last_);
-    textOf_ = last_;
-    hasText_ = true;
+    textStale_ = false;
   }
   return text_;
 }

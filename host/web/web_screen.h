@@ -51,9 +51,8 @@ class WebScreen {
   pc::Picture last_;  // the picture of the frame on the canvas
   pc::Picture read_;  // the picture at the last reading
   std::string reading_;
-  std::string text_;  // Text() of the picture at `textOf_`
-  pc::Picture textOf_;
-  bool hasText_ = false;
+  std::string text_;       // Text() as last made
+  bool textStale_ = true;  // the characters changed since
   std::vector<uint8_t> lastBytes_;
   bool presented_ = false;
 };
